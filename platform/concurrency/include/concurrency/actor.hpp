@@ -1,10 +1,10 @@
 #pragma once
 
 #include <asio/awaitable.hpp>
-#include <asio/co_spawn.hpp>
 #include <asio/strand.hpp>
 #include <asio/thread_pool.hpp>
-#include <asio/use_awaitable.hpp>
+
+#include "concurrency/detail/run_on.hpp"
 
 namespace concurrency {
 
@@ -14,7 +14,8 @@ asio::thread_pool& sharedPool();
 // An object whose state is touched only on its own serial executor, a strand over the shared
 // pool. Its asynchronous operations run there: a public operation returns
 // onActor(theWork(args...)), which hops onto the strand and, when the work is done, back to
-// the caller's executor. Between suspension points other calls may interleave.
+// the caller's executor. Between suspension points other calls may interleave. Cancelling the
+// caller's task cancels the work too.
 class Actor {
 public:
     using executor_type = asio::strand<asio::thread_pool::executor_type>;
@@ -30,7 +31,7 @@ public:
 protected:
     template <typename T>
     asio::awaitable<T> onActor(asio::awaitable<T> work) const {
-        co_return co_await asio::co_spawn(strand_, std::move(work), asio::use_awaitable);
+        return detail::runOn(strand_, std::move(work));
     }
 
 private:

@@ -62,7 +62,9 @@ public:
 
     // Moves time forward step by step to every due call up to now() + delta, posting each
     // call when its time comes and then running the main actor until idle, so that calls
-    // scheduled by those calls within the interval fire too.
+    // scheduled by those calls within the interval fire too. Work already posted to the main
+    // actor runs first, at the present time. Called on the main thread; a call posted to an
+    // actor runs there on its own, so a test waits for it.
     void advance(Duration delta);
     std::size_t pendingCount() const;
 

@@ -37,6 +37,8 @@ private:
 
 // Starts `work` on `executor`, detached. An exception that escapes it is logged at error
 // level (subsystem "Platform", category "Task") with its text; CancellationError is not.
+// Cancellation is cooperative: other awaits go on as usual. On the bare shared pool the task
+// gets a strand of its own, so its steps never run at the same time.
 Task spawn(asio::any_io_executor executor, asio::awaitable<void> work);
 
 // Whether the current coroutine's task has been cancelled.
@@ -48,8 +50,8 @@ asio::awaitable<void> checkCancellation();
 asio::awaitable<void> sleep(Duration delay);
 
 // Runs two child tasks at once on the current executor and returns both results; when one
-// throws, the other is cancelled and the first error is rethrown. Cancelling the parent
-// cancels both.
+// throws, the other is cancelled and, once both have ended, the first error is rethrown.
+// Cancelling the parent cancels both.
 template <typename A, typename B>
 asio::awaitable<std::tuple<A, B>> whenAll(asio::awaitable<A> first, asio::awaitable<B> second);
 
