@@ -62,11 +62,13 @@ public:
         return result_;
     }
 
-    // Every promise is gone without a result: the waiters end with ContinuationAbandoned.
+    // Every promise is gone without a result: the waiters end with ContinuationAbandoned,
+    // and so does any later one.
     void abandon() {
         std::vector<CheckedContinuation<T>> waiters;
         {
             std::lock_guard lock(mutex_);
+            abandoned_ = true;
             waiters.swap(waiters_);
         }
     }
@@ -89,8 +91,8 @@ public:
         {
             std::lock_guard lock(mutex_);
             if (!result_) {
-                waiters_.push_back(std::move(waiter));
-                return;
+                if (!abandoned_) waiters_.push_back(std::move(waiter));
+                return;  // an abandoned waiter is dropped here, outside the lock
             }
             stored = result_;
         }
@@ -108,6 +110,7 @@ private:
 
     mutable std::mutex mutex_;
     std::optional<Result<T, E>> result_;
+    bool abandoned_ = false;
     std::vector<CheckedContinuation<T>> waiters_;
     PassthroughSubject<T, E> subject_;
 };
