@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "concurrency/future.hpp"
+#include "concurrency/main_actor.hpp"
+#include "concurrency/observable.hpp"
+#include "concurrency/subject.hpp"
+#include "concurrency/task.hpp"
+
+namespace concurrency {
+namespace {
+
+// What a subscriber saw: values, then how the stream ended ("finished" or the error).
+template <typename T, typename E>
+struct Received {
+    std::vector<T> values;
+    std::vector<std::string> completions;
+
+    Cancellable subscribe(const Publisher<T, E>& publisher) {
+        return publisher.sink(
+            [this](const Completion<E>& completion) {
+                if (completion.isFinished()) {
+                    completions.push_back("finished");
+                } else {
+                    completions.push_back(completion.error());
+                }
+            },
+            [this](const T& value) { values.push_back(value); });
+    }
+};
+
+struct Awaited {
+    std::optional<int> value;
+    std::string error;
+    bool done = false;
+};
+
+asio::awaitable<void> awaitValue(Future<int, std::string> future, std::shared_ptr<Awaited> awaited) {
+    try {
+        awaited->value = co_await future.value();
+    } catch (const std::string& error) {
+        awaited->error = error;
+    }
+    awaited->done = true;
+}
+
+TEST(Future, DeliversItsFirstResultOnceAndReplaysItToLateSubscribers) {
+    auto [future, promise] = Future<int, std::string>::make();
+    Received<int, std::string> early;
+    auto earlySubscription = early.subscribe(future.publisher());
+    auto awaited = std::make_shared<Awaited>();
+    spawn(MainActor::shared().executor(), awaitValue(future, awaited));
+    MainActor::shared().runUntilIdle();
+    EXPECT_FALSE(awaited->done);
+
+    promise.succeed(7);
+    promise.succeed(8);
+    promise.fail("too late");
+    MainActor::shared().runUntilIdle();
+
+    Received<int, std::string> late;
+    auto lateSubscription = late.subscribe(future.publisher());
+    for (const auto* received : {&early, &late}) {
+        EXPECT_EQ(received->values, std::vector<int>{7});
+        EXPECT_EQ(received->completions, std::vector<std::string>{"finished"});
+    }
+    EXPECT_EQ(awaited->value, 7);
+
+    // A late waiter gets the stored value too.
+    auto lateAwaited = std::make_shared<Awaited>();
+    spawn(MainActor::shared().executor(), awaitValue(future, lateAwaited));
+    MainActor::shared().runUntilIdle();
+    EXPECT_EQ(lateAwaited->value, 7);
+}
+
+TEST(Future, AFailureReachesSubscribersAndWaiters) {
+    Future<int, std::string> future([](Promise<int, std::string> promise) { promise.fail("no network"); });
+    Received<int, std::string> late;
+    auto subscription = late.subscribe(future.publisher());
+    auto awaited = std::make_shared<Awaited>();
+    spawn(MainActor::shared().executor(), awaitValue(future, awaited));
+    MainActor::shared().runUntilIdle();
+
+    EXPECT_TRUE(late.values.empty());
+    EXPECT_EQ(late.completions, std::vector<std::string>{"no network"});
+    EXPECT_EQ(awaited->error, "no network");
+    EXPECT_FALSE(awaited->value);
+}
+
+class Profile : public ObservableObject {
+public:
+    Published<int> score{*this, 0};
+};
+
+TEST(Published, AChangeReachesItsSubscriberOnceAnnouncedBeforeItIsStored) {
+    Profile profile;
+    std::vector<int> valuesSeenAtAnnouncement;
+    auto announcements = profile.objectWillChange().sink(
+        [&](const std::monostate&) { valuesSeenAtAnnouncement.push_back(profile.score); });
+    std::vector<int> values;
+    auto changes = profile.score.publisher().sink([&](const int& value) { values.push_back(value); });
+
+    profile.score = 5;
+    profile.score.modify([](int& score) { score += 2; });
+
+    EXPECT_EQ(valuesSeenAtAnnouncement, (std::vector<int>{0, 5}));
+    EXPECT_EQ(values, (std::vector<int>{0, 5, 7}));
+    EXPECT_EQ(profile.score.get(), 7);
+}
+
+TEST(Publisher, ReceiveOnDeliversInOrderOnTheExecutorAndNothingAfterCancel) {
+    PassthroughSubject<int> subject;
+    std::vector<int> values;
+    bool allOnMainThread = true;
+    auto subscription = subject.publisher().receiveOn(MainActor::shared().executor()).sink([&](const int& value) {
+        values.push_back(value);
+        allOnMainThread = allOnMainThread && MainActor::shared().isCurrentThread();
+    });
+
+    std::thread producer([&] {
+        for (int i = 0; i < 200; ++i) subject.send(i);
+    });
+    producer.join();
+    EXPECT_TRUE(values.empty());  // posted, not yet delivered
+    MainActor::shared().runUntilIdle();
+    std::vector<int> expected(200);
+    for (int i = 0; i < 200; ++i) expected[i] = i;
+    EXPECT_EQ(values, expected);
+    EXPECT_TRUE(allOnMainThread);
+
+    // Values already posted when the subscription ends are not delivered.
+    subject.send(1000);
+    subscription.cancel();
+    subject.send(1001);
+    MainActor::shared().runUntilIdle();
+    EXPECT_EQ(values.size(), 200u);
+}
+
+TEST(Publisher, MergeInterleavesValuesAndEndsWhenBothFinishOrOneFails) {
+    PassthroughSubject<int, std::string> left;
+    PassthroughSubject<int, std::string> right;
+    Received<int, std::string> merged;
+    auto subscription = merged.subscribe(left.publisher().merge(right.publisher()));
+    left.send(1);
+    right.send(2);
+    left.send(3);
+    left.finish();
+    right.send(4);
+    EXPECT_TRUE(merged.completions.empty());
+    right.finish();
+    EXPECT_EQ(merged.values, (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(merged.completions, std::vector<std::string>{"finished"});
+
+    PassthroughSubject<int, std::string> healthy;
+    PassthroughSubject<int, std::string> failing;
+    Received<int, std::string> failed;
+    auto failedSubscription = failed.subscribe(healthy.publisher().merge(failing.publisher()));
+    failing.fail("broken");
+    healthy.send(5);
+    healthy.finish();
+    EXPECT_TRUE(failed.values.empty());
+    EXPECT_EQ(failed.completions, std::vector<std::string>{"broken"});
+}
+
+TEST(Publisher, OperatorsTransformAndFilterAndCancellablesEndSubscriptions) {
+    CurrentValueSubject<int> subject(1);
+    std::vector<std::string> texts;
+    CancellableSet subscriptions;
+    subject.publisher()
+        .map([](const int& value) { return value * 10; })
+        .compactMap([](const int& value) -> std::optional<std::string> {
+            if (value % 20 != 0) return std::nullopt;
+            return std::to_string(value);
+        })
+        .sink([&](const std::string& text) { texts.push_back(text); })
+        .store(subscriptions);
+    subject.send(2);
+    subject.send(3);
+    subject.send(4);
+    subscriptions.clear();
+    subject.send(6);
+    EXPECT_EQ(texts, (std::vector<std::string>{"20", "40"}));
+
+    std::vector<int> values;
+    {
+        auto subscription = subject.publisher().sink([&](const int& value) { values.push_back(value); });
+        subject.send(7);
+    }
+    subject.send(8);
+    EXPECT_EQ(values, (std::vector<int>{6, 7}));
+}
+
+}  // namespace
+}  // namespace concurrency
