@@ -1,0 +1,196 @@
+#include "graphics/text.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fontconfig/fontconfig.h>
+#include <pango/pangofc-font.h>
+
+#include "cairo_support.hpp"
+#include "graphics/canvas.hpp"
+#include "text_engine.hpp"
+
+namespace graphics {
+
+namespace {
+
+// Sizes within this many points count as fitting; it absorbs pango's unit rounding.
+constexpr double fitTolerance = 0.01;
+
+bool isSingleLine(const TextStyle& style) { return !style.wraps || style.lineLimit == 1; }
+
+PangoAlignment toPango(TextAlignment alignment) {
+    switch (alignment) {
+        case TextAlignment::center: return PANGO_ALIGN_CENTER;
+        case TextAlignment::trailing: return PANGO_ALIGN_RIGHT;
+        case TextAlignment::leading: break;
+    }
+    return PANGO_ALIGN_LEFT;
+}
+
+int toPangoUnits(double points) { return static_cast<int>(std::ceil(points * PANGO_SCALE)); }
+
+// Sets up `layout` for the text at `scale`, cutting it with an ellipsis or not.
+void configure(PangoLayout* layout, const TextStyle& style, Size within, double scale, bool ellipsize) {
+    PangoFontDescription* description = detail::describe(style.font, style.font.size * scale);
+    pango_layout_set_font_description(layout, description);
+    pango_font_description_free(description);
+
+    PangoAttrList* attributes = pango_attr_list_new();
+    if (style.tracking != 0) {
+        pango_attr_list_insert(attributes, pango_attr_letter_spacing_new(toPangoUnits(style.tracking * scale)));
+    }
+    pango_layout_set_attributes(layout, attributes);
+    pango_attr_list_unref(attributes);
+
+    pango_layout_set_alignment(layout, toPango(style.alignment));
+    const bool singleLine = isSingleLine(style);
+    const bool boundedWidth = std::isfinite(within.width);
+    if (boundedWidth && (!singleLine || ellipsize)) {
+        pango_layout_set_width(layout, toPangoUnits(std::max(within.width, 0.0)));
+    } else {
+        pango_layout_set_width(layout, -1);
+    }
+    pango_layout_set_wrap(layout, PANGO_WRAP_WORD_CHAR);
+
+    PangoEllipsizeMode mode = PANGO_ELLIPSIZE_NONE;
+    if (ellipsize) mode = style.truncation == TruncationMode::head ? PANGO_ELLIPSIZE_START : PANGO_ELLIPSIZE_END;
+    pango_layout_set_ellipsize(layout, mode);
+    if (!ellipsize || singleLine) {
+        pango_layout_set_height(layout, -1);
+    } else if (style.lineLimit > 0) {
+        pango_layout_set_height(layout, -style.lineLimit);
+    } else {
+        pango_layout_set_height(layout, std::isfinite(within.height) ? toPangoUnits(within.height) : -1);
+    }
+}
+
+Rect logicalExtents(PangoLayout* layout) {
+    PangoRectangle logical;
+    pango_layout_get_extents(layout, nullptr, &logical);
+    return {static_cast<double>(logical.x) / PANGO_SCALE, static_cast<double>(logical.y) / PANGO_SCALE,
+            static_cast<double>(logical.width) / PANGO_SCALE, static_cast<double>(logical.height) / PANGO_SCALE};
+}
+
+bool fits(PangoLayout* layout, const TextStyle& style, Size within) {
+    const Rect extents = logicalExtents(layout);
+    if (extents.height() > within.height + fitTolerance) return false;
+    if (isSingleLine(style)) return extents.width() <= within.width + fitTolerance;
+    return style.lineLimit == 0 || pango_layout_get_line_count(layout) <= style.lineLimit;
+}
+
+}  // namespace
+
+struct TextLayout::Layout {
+    std::string text;
+    TextStyle style;
+    PangoLayout* pango = nullptr;
+    double scale = 1;
+    bool truncated = false;
+    Rect extents;
+
+    Layout(std::string text, TextStyle style) : text(std::move(text)), style(std::move(style)) {}
+    ~Layout() {
+        std::lock_guard lock(detail::textLock());
+        if (pango != nullptr) g_object_unref(pango);
+    }
+    Layout(const Layout&) = delete;
+    Layout& operator=(const Layout&) = delete;
+};
+
+TextLayout::TextLayout(std::string text, TextStyle style, Size within) {
+    auto layout = std::make_shared<Layout>(std::move(text), std::move(style));
+    const TextStyle& s = layout->style;
+    const double minimumScale = std::clamp(s.minimumScaleFactor, 0.01, 1.0);
+
+    std::lock_guard lock(detail::textLock());
+    PangoLayout* pango = pango_layout_new(detail::textContext());
+    layout->pango = pango;
+    pango_layout_set_text(pango, layout->text.data(), static_cast<int>(layout->text.size()));
+
+    double scale = 1;
+    configure(pango, s, within, scale, false);
+    bool fitted = fits(pango, s, within);
+    if (!fitted && minimumScale < 1) {
+        scale = minimumScale;
+        configure(pango, s, within, scale, false);
+        fitted = fits(pango, s, within);
+        if (fitted) {
+            // The largest scale that still fits, to a ten-thousandth.
+            double high = 1;
+            while (high - scale > 1e-4) {
+                const double middle = (scale + high) / 2;
+                configure(pango, s, within, middle, false);
+                (fits(pango, s, within) ? scale : high) = middle;
+            }
+            configure(pango, s, within, scale, false);
+        }
+    }
+    if (!fitted && s.truncation != TruncationMode::none) {
+        configure(pango, s, within, scale, true);
+        layout->truncated = pango_layout_is_ellipsized(pango);
+    }
+    layout->scale = scale;
+    layout->extents = logicalExtents(pango);
+    layout_ = std::move(layout);
+}
+
+const std::string& TextLayout::text() const { return layout_->text; }
+const TextStyle& TextLayout::style() const { return layout_->style; }
+Size TextLayout::size() const { return layout_->extents.size; }
+double TextLayout::scaleFactor() const { return layout_->scale; }
+bool TextLayout::isTruncated() const { return layout_->truncated; }
+
+int TextLayout::lineCount() const {
+    std::lock_guard lock(detail::textLock());
+    return pango_layout_get_line_count(layout_->pango);
+}
+
+std::vector<std::filesystem::path> TextLayout::fontFiles() const {
+    std::lock_guard lock(detail::textLock());
+    std::vector<std::filesystem::path> files;
+    for (GSList* line = pango_layout_get_lines_readonly(layout_->pango); line != nullptr; line = line->next) {
+        for (GSList* run = static_cast<PangoLayoutLine*>(line->data)->runs; run != nullptr; run = run->next) {
+            PangoFont* font = static_cast<PangoGlyphItem*>(run->data)->item->analysis.font;
+            if (font == nullptr || !PANGO_IS_FC_FONT(font)) continue;
+            FcChar8* file = nullptr;
+            if (FcPatternGetString(pango_fc_font_get_pattern(PANGO_FC_FONT(font)), FC_FILE, 0, &file) !=
+                FcResultMatch) {
+                continue;
+            }
+            std::filesystem::path path(reinterpret_cast<const char*>(file));
+            if (std::find(files.begin(), files.end(), path) == files.end()) files.push_back(std::move(path));
+        }
+    }
+    return files;
+}
+
+void TextLayout::draw(Canvas& canvas, const Rect& frame) const {
+    const Layout& layout = *layout_;
+    const double free = frame.width() - layout.extents.width();
+    double across = 0;
+    if (layout.style.alignment == TextAlignment::center) across = free / 2;
+    if (layout.style.alignment == TextAlignment::trailing) across = free;
+    const Point origin{frame.minX() + across - layout.extents.minX(), frame.minY() - layout.extents.minY()};
+
+    auto show = [&](Canvas& target) {
+        std::lock_guard lock(detail::textLock());
+        cairo_t* context = target.context();
+        cairo_save(context);
+        detail::setSourceColor(context, layout.style.color);
+        cairo_move_to(context, origin.x, origin.y);
+        pango_cairo_show_layout(context, layout.pango);
+        cairo_restore(context);
+    };
+    if (layout.style.shadow) {
+        canvas.drawWithShadow(*layout.style.shadow, show);
+    } else {
+        show(canvas);
+    }
+}
+
+Rect boundingRect(const std::string& text, const TextStyle& style, Size within) {
+    return {{0, 0}, TextLayout(text, style, within).size()};
+}
+
+}  // namespace graphics

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+
+#include "graphics/canvas.hpp"
+#include "graphics/font_registry.hpp"
+#include "graphics/text.hpp"
+#include "graphics_test_support.hpp"
+
+namespace graphics {
+namespace {
+
+TextStyle body(double size = 18) {
+    TextStyle style;
+    style.font = Font::custom("MakiSans-Regular", size);
+    return style;
+}
+
+TEST(FontRegistryTest, AppFontsAreSetFromTheirOwnFilesInLatinAndCyrillic) {
+    ASSERT_TRUE(FontRegistry::shared().hasBundleFonts());
+    struct Case {
+        const char* family;
+        const char* file;
+    };
+    const Case cases[] = {
+        {"Airfool", "/usr/share/fonts/truetype/comfortaa/Comfortaa-Regular.ttf"},
+        {"MakiSans-Regular", "/usr/share/fonts/truetype/open-sans/OpenSans-Regular.ttf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.family);
+        TextStyle style;
+        style.font = Font::custom(c.family, 24);
+        const TextLayout layout("Tap to play — Нажмите, чтобы играть", style);
+        // Every glyph, Cyrillic included, comes from the app's font, none from a fallback.
+        EXPECT_EQ(layout.fontFiles(), std::vector<std::filesystem::path>{c.file});
+        EXPECT_EQ(FontRegistry::shared().fileFor(style.font), std::filesystem::path(c.file));
+    }
+    // The interface font is the system's sans-serif, whatever it is, and not an app font.
+    const auto systemFile = FontRegistry::shared().fileFor(Font::system(17));
+    ASSERT_TRUE(systemFile.has_value());
+    EXPECT_EQ(systemFile->string().find("comfortaa"), std::string::npos);
+    EXPECT_EQ(systemFile->string().find("open-sans"), std::string::npos);
+}
+
+TEST(TextLayoutTest, ShrinksBeforeTruncatingOneLine) {
+    TextStyle style = body();
+    style.wraps = false;
+    const std::string text = "A rather long button title";
+    const double natural = TextLayout(text, style).size().width;
+    ASSERT_GT(natural, 100);
+
+    struct Case {
+        const char* name;
+        double widthFraction;
+        double minimumScale;
+        TruncationMode truncation;
+        double expectedScale;
+        bool truncated;
+    };
+    const Case cases[] = {
+        {"fits as it is", 2.0, 0.8, TruncationMode::tail, 1.0, false},
+        {"shrinks to fit", 0.9, 0.8, TruncationMode::tail, 0.9, false},
+        {"shrinks to the minimum, then truncates", 0.5, 0.8, TruncationMode::tail, 0.8, true},
+        {"truncates at full size without shrinking", 0.5, 1.0, TruncationMode::tail, 1.0, true},
+        {"truncates the head", 0.5, 1.0, TruncationMode::head, 1.0, true},
+        {"never cut: overflows", 0.5, 1.0, TruncationMode::none, 1.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        style.minimumScaleFactor = c.minimumScale;
+        style.truncation = c.truncation;
+        const double limit = natural * c.widthFraction;
+        const TextLayout layout(text, style, {limit, 100});
+        EXPECT_NEAR(layout.scaleFactor(), c.expectedScale, 0.002);
+        EXPECT_EQ(layout.isTruncated(), c.truncated);
+        EXPECT_EQ(layout.lineCount(), 1);
+        if (c.truncation == TruncationMode::none) {
+            EXPECT_NEAR(layout.size().width, natural, 0.01);
+        } else if (!c.truncated) {
+            // Shrunk text uses the width it is given, scaled with the font.
+            EXPECT_NEAR(layout.size().width, std::min(natural, limit), natural * 0.003);
+        } else {
+            EXPECT_LE(layout.size().width, limit);
+            EXPECT_GT(layout.size().width, limit * 0.6);
+        }
+    }
+}
+
+TEST(TextLayoutTest, SizesScaleWithTheFontIndependentOfThePixelGrid) {
+    const TextLayout small("Subtitle: one, two", body(18));
+    const TextLayout large("Subtitle: one, two", body(72));
+    EXPECT_NEAR(large.size().width, small.size().width * 4, small.size().width * 4 * 0.002);
+    EXPECT_NEAR(large.size().height, small.size().height * 4, small.size().height * 4 * 0.002);
+}
+
+TEST(TextLayoutTest, WrapsWithinTheWidthAndHonoursTheLineLimit) {
+    const std::string text = "The cat listens to every word you say and answers with a sound of its own";
+    const TextLayout wrapped(text, body(), {200, Size::unbounded().height});
+    EXPECT_GT(wrapped.lineCount(), 2);
+    EXPECT_LE(wrapped.size().width, 200);
+    EXPECT_FALSE(wrapped.isTruncated());
+
+    TextStyle limited = body();
+    limited.lineLimit = 2;
+    const TextLayout cut(text, limited, {200, Size::unbounded().height});
+    EXPECT_EQ(cut.lineCount(), 2);
+    EXPECT_TRUE(cut.isTruncated());
+    EXPECT_NEAR(cut.size().height, wrapped.size().height / wrapped.lineCount() * 2, 0.5);
+
+    // The bounding rectangle of two explicit lines is twice a line high.
+    const Rect one = boundingRect("A", body(72), {1000, 1000});
+    const Rect two = boundingRect("A\nB", body(72), {1000, 1000});
+    EXPECT_EQ(two.origin, (Point{0, 0}));
+    EXPECT_NEAR(two.height(), one.height() * 2, 0.5);
+}
+
+TEST(TextLayoutTest, TrackingAddsSpaceAfterEveryCharacter) {
+    TextStyle spaced = body();
+    spaced.tracking = 2;
+    const double plain = TextLayout("PLAYFUL", body()).size().width;
+    const double tracked = TextLayout("PLAYFUL", spaced).size().width;
+    EXPECT_NEAR(tracked - plain, 7 * 2, 2.5);
+}
+
+TEST(TextLayoutTest, TextIsPlainNeverMarkup) {
+    const TextLayout tagged("<b>Hi</b> &amp;", body());
+    const TextLayout bare("Hi &", body());
+    EXPECT_GT(tagged.size().width, bare.size().width * 2);
+}
+
+TEST(TextLayoutTest, DrawsAlignedInItsFrameWithItsShadow) {
+    TextStyle style = body(24);
+    style.color = Color::white();
+    style.alignment = TextAlignment::center;
+    style.shadow = Shadow{Color::black(1), 0, {0, 6}};
+    const TextLayout layout("Meow", style);
+
+    Bitmap bitmap(300, 100);
+    Canvas canvas(bitmap);
+    layout.draw(canvas, {0, 20, 300, 60});
+    Bitmap inkOnly(300, 100);
+    Canvas plain(inkOnly);
+    style.shadow.reset();
+    TextLayout(layout.text(), style).draw(plain, {0, 20, 300, 60});
+
+    const Rect text = testing::inkBounds(inkOnly);
+    EXPECT_NEAR(text.midX(), 150, 2);
+    EXPECT_GE(text.minY(), 20);
+    // The shadow is the same ink moved down by 6.
+    const Rect withShadow = testing::inkBounds(bitmap);
+    EXPECT_NEAR(withShadow.maxY(), text.maxY() + 6, 1);
+    EXPECT_NEAR(withShadow.minY(), text.minY(), 1);
+}
+
+}  // namespace
+}  // namespace graphics
