@@ -17,7 +17,7 @@ public:
     explicit Bundle(std::filesystem::path resourceDirectory);
 
     static Bundle& main();
-    // Tests point the main bundle elsewhere.
+    // Tests point the main bundle elsewhere (not while other threads read it).
     static void setMain(const std::filesystem::path& resourceDirectory);
 
     const std::filesystem::path& resourcePath() const { return directory_; }
@@ -27,14 +27,15 @@ public:
     // or is "." or "..", finds nothing; so does a name that is not an existing regular file.
     std::optional<URL> url(std::string_view name, std::string_view extension = {}) const;
 
-    // The Info dictionary read from "Info.plist" (empty when missing or malformed).
-    const PropertyListDictionary& infoDictionary() const;
+    // The Info dictionary, read from "Info.plist" when the bundle is made (empty when the file
+    // is missing or malformed).
+    const PropertyListDictionary& infoDictionary() const { return info_; }
     // A text value of the Info dictionary.
     std::optional<std::string> infoString(const std::string& key) const;
 
 private:
     std::filesystem::path directory_;
-    mutable std::optional<PropertyListDictionary> info_;
+    PropertyListDictionary info_;
 };
 
 }  // namespace foundation

@@ -10,7 +10,8 @@ namespace foundation {
 // e.g. "1 kB (1,024 bytes)", "1.1 MB (1,100,000 bytes)".
 std::string byteCountText(std::uint64_t bytes);
 
-// The shortest text that reads back as the same double, with ".0" on whole numbers ("2.0", "0.1").
+// The shortest text that reads back as the same double, with ".0" on whole numbers ("2.0", "0.1"):
+// plain decimals from 1e-4 up to 1e16 ("100000.0"), the exponent form beyond ("1e+16", "1e-05").
 std::string doubleText(double value);
 
 }  // namespace foundation

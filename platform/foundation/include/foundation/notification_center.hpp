@@ -4,10 +4,8 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
-#include <optional>
+#include <memory>
 #include <string>
-#include <vector>
 
 #include <asio/any_io_executor.hpp>
 
@@ -35,32 +33,31 @@ class NotificationCenter {
 public:
     using Handler = std::function<void(const Notification&)>;
 
+    NotificationCenter();
+    ~NotificationCenter();
+    NotificationCenter(const NotificationCenter&) = delete;
+    NotificationCenter& operator=(const NotificationCenter&) = delete;
+
     static NotificationCenter& defaultCenter();
 
     ObserverToken addObserver(std::string name, const void* object, Handler handler);
     ObserverToken addObserver(std::string name, const void* object, asio::any_io_executor executor,
                               Handler handler);
+    // After removal the observer receives nothing more, also from posts already queued on
+    // its executor.
     void removeObserver(ObserverToken token);
 
     void post(Notification notification);
     void post(std::string name, const void* object = nullptr, UserInfo userInfo = {});
 
-    // The publisher form: every matching notification becomes a value; the observer is
-    // removed when the subscription is cancelled.
+    // The publisher form: every matching notification becomes a value on the posting thread;
+    // the observer is removed when the subscription is cancelled (also after the center is gone).
     concurrency::Publisher<Notification> publisher(std::string name, const void* object = nullptr);
 
 private:
-    struct Observer {
-        ObserverToken token;
-        std::string name;
-        const void* object;
-        std::optional<asio::any_io_executor> executor;
-        std::shared_ptr<Handler> handler;
-    };
-
-    std::mutex mutex_;
-    std::uint64_t nextToken_ = 1;
-    std::vector<Observer> observers_;
+    // Shared with subscriptions and queued deliveries, which may outlive the center.
+    struct State;
+    std::shared_ptr<State> state_;
 };
 
 }  // namespace foundation

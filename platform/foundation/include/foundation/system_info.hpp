@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace foundation {
 
@@ -12,6 +13,8 @@ public:
     static std::string machine();
     // The major number of VERSION_ID in /etc/os-release; the kernel's major number when absent.
     static long osMajorVersion();
+    // The major number of VERSION_ID in the text of an os-release file, if it has one.
+    static std::optional<long> osReleaseMajorVersion(std::string_view osRelease);
 
     static void overrideForTesting(std::optional<std::string> machine, std::optional<long> osMajorVersion);
     static void resetForTesting();

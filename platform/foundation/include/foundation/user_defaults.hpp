@@ -13,7 +13,8 @@ namespace foundation {
 // Small persisted settings, kept as a property list "preferences.plist" in the app's data
 // folder. Every change is written at once, to a temporary file renamed over the old one, so a
 // crash mid-write keeps the previous values. A damaged file is reported once, moved aside to
-// "preferences.plist.damaged-<time>" and treated as empty. Safe to use from any thread.
+// "preferences.plist.damaged-<time>" and treated as empty. A value the file cannot hold (a date
+// outside 1933 to 2069) is refused with an error log. Safe to use from any thread.
 class UserDefaults {
 public:
     explicit UserDefaults(std::filesystem::path file);

@@ -1,0 +1,5 @@
+# The foundation layer: property lists (libplist), the log's standard-error output (spdlog, fmt).
+if(NOT TARGET PkgConfig::PLIST)
+  pkg_check_modules(PLIST REQUIRED IMPORTED_TARGET libplist-2.0)
+endif()
+target_link_libraries(quimbel-platform PRIVATE PkgConfig::PLIST spdlog::spdlog fmt::fmt)

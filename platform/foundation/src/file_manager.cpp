@@ -1,0 +1,86 @@
+#include "foundation/file_manager.hpp"
+
+#include <cerrno>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+#include "file_io.hpp"
+#include "foundation/process_info.hpp"
+
+namespace foundation {
+
+namespace {
+
+constexpr const char* kApplicationFolderName = "pro.velmorin.quimbel";
+
+std::optional<std::string> nonEmptyEnvironment(const std::string& name) {
+    auto value = ProcessInfo::environment(name);
+    if (!value || value->empty()) return std::nullopt;
+    return value;
+}
+
+std::filesystem::path homeDirectory() {
+    if (auto home = nonEmptyEnvironment("HOME")) return *home;
+    std::vector<char> buffer(16 * 1024);
+    passwd entry{};
+    passwd* result = nullptr;
+    if (::getpwuid_r(::getuid(), &entry, buffer.data(), buffer.size(), &result) == 0 && result && result->pw_dir) {
+        return result->pw_dir;
+    }
+    throw Error(detail::kFileErrorDomain, ENOENT, "The home folder is unknown: set HOME or QUIMBEL_HOME");
+}
+
+std::filesystem::path dataHome() {
+    // The XDG base directory rules ignore relative values.
+    if (auto configured = nonEmptyEnvironment("XDG_DATA_HOME"); configured && configured->starts_with('/')) {
+        return *configured;
+    }
+    return homeDirectory() / ".local" / "share";
+}
+
+std::filesystem::path createdDirectory(const std::filesystem::path& directory) {
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    if (error) throw detail::fileError("create the folder", directory, error.value());
+    return directory;
+}
+
+}  // namespace
+
+FileManager& FileManager::defaultManager() {
+    static FileManager manager;
+    return manager;
+}
+
+std::filesystem::path FileManager::applicationDataDirectory() const {
+    if (auto configured = nonEmptyEnvironment("QUIMBEL_HOME")) return createdDirectory(*configured);
+    return createdDirectory(dataHome() / kApplicationFolderName);
+}
+
+URL FileManager::documentsDirectory() const {
+    return URL::fileURL(createdDirectory(applicationDataDirectory() / "Documents"));
+}
+
+bool FileManager::fileExists(const std::filesystem::path& path) const {
+    struct stat status{};
+    return ::stat(path.c_str(), &status) == 0;
+}
+
+FileAttributes FileManager::attributesOfItem(const std::filesystem::path& path) const {
+    struct stat status{};
+    if (::stat(path.c_str(), &status) != 0) throw detail::fileError("read the attributes of", path, errno);
+    return FileAttributes{static_cast<std::uint64_t>(status.st_size)};
+}
+
+void FileManager::removeItem(const std::filesystem::path& path) const {
+    struct stat status{};
+    if (::lstat(path.c_str(), &status) != 0) throw detail::fileError("remove", path, errno);
+    std::error_code error;
+    std::filesystem::remove_all(path, error);
+    if (error) throw detail::fileError("remove", path, error.value());
+}
+
+}  // namespace foundation

@@ -1,0 +1,145 @@
+#include "foundation/bundle.hpp"
+
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "test_support.hpp"
+
+namespace {
+
+using foundation::testing::TemporaryDirectory;
+using foundation::testing::writeFile;
+
+constexpr const char* kInfoPlist = R"(<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+  <key>AmplitudeAPIKey</key><string>k-123 &amp; more</string>
+  <key>Enabled</key><true/>
+  <key>Disabled</key><false/>
+  <key>Count</key><integer>42</integer>
+  <key>Offset</key><integer>-7</integer>
+  <key>Share</key><real>0.25</real>
+  <key>Released</key><date>2020-01-02T03:04:05Z</date>
+  <key>Blob</key><data>AAEC/w==</data>
+  <key>Links</key><array><string>https://example.org/terms</string><integer>2</integer></array>
+  <key>Reminder</key><dict><key>Hour</key><integer>19</integer></dict>
+</dict>
+</plist>
+)";
+
+class BundleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        for (const char* name : {"registry.json", "a..b.json", "movie_background.mov", "README", ".hidden"}) {
+            writeFile(resources / name, "x");
+        }
+        // Files that "." or ".." joined with the rest would name: they must stay out of reach.
+        for (const char* name : {"...json", "..json", "registry..", "registry."}) writeFile(resources / name, "x");
+        writeFile(resources / "nested" / "inner.json", "x");
+        std::filesystem::create_directories(resources / "folder.json");
+        writeFile(directory / "outside.json", "x");  // beside the bundle, never inside it
+        writeFile(resources / "Info.plist", kInfoPlist);
+    }
+
+    TemporaryDirectory directory;
+    std::filesystem::path resources = directory / "resources";
+};
+
+struct Lookup {
+    std::string_view name;
+    std::string_view extension;
+    const char* found;  // the file found, or nullptr
+};
+
+TEST_F(BundleTest, FindsOneFileByNameAndExtensionAndNothingOutsideTheFolder) {
+    using namespace std::string_view_literals;
+    const Lookup lookups[] = {
+        {"registry", "json", "registry.json"},
+        {"registry", ".json", "registry.json"},
+        {"registry.json", "", "registry.json"},
+        {"a..b", "json", "a..b.json"},
+        {"a..b.json", "", "a..b.json"},
+        {"README", "", "README"},
+        {".hidden", "", ".hidden"},
+        {"movie_background", "mov", "movie_background.mov"},
+        {"registry", "mov", nullptr},
+        {"missing", "json", nullptr},
+        {"folder", "json", nullptr},  // a folder is not a resource
+        {"", "json", nullptr},
+        {"", "", nullptr},
+        {"..", "", nullptr},
+        {".", "", nullptr},
+        {"..", "json", nullptr},
+        {"registry", "..", nullptr},
+        {"registry", ".", nullptr},
+        {"registry.", ".", nullptr},
+        {"../outside", "json", nullptr},
+        {"..", "/outside.json", nullptr},
+        {"nested/inner", "json", nullptr},
+        {"nested", "/inner.json", nullptr},
+        {"/etc/hostname", "", nullptr},
+        {"registry\0.json"sv, "", nullptr},
+        {"registry", "json\0"sv, nullptr},
+    };
+    foundation::Bundle bundle(resources);
+    for (const auto& lookup : lookups) {
+        auto url = bundle.url(lookup.name, lookup.extension);
+        std::string label =
+            "name \"" + std::string(lookup.name) + "\", extension \"" + std::string(lookup.extension) + "\"";
+        if (lookup.found) {
+            ASSERT_TRUE(url) << label;
+            EXPECT_TRUE(url->isFileURL());
+            EXPECT_EQ(url->path(), resources / lookup.found) << label;
+        } else {
+            EXPECT_FALSE(url) << label << " found " << url->absoluteString();
+        }
+    }
+}
+
+TEST_F(BundleTest, InfoDictionaryHoldsTypedValues) {
+    foundation::Bundle bundle(resources);
+    const auto& info = bundle.infoDictionary();
+    ASSERT_EQ(info.size(), 10u);
+
+    EXPECT_EQ(bundle.infoString("AmplitudeAPIKey"), "k-123 & more");
+    EXPECT_EQ(bundle.infoString("Count"), std::nullopt);  // not text
+    EXPECT_EQ(bundle.infoString("Absent"), std::nullopt);
+    EXPECT_EQ(*info.at("Enabled").boolean(), true);
+    EXPECT_EQ(*info.at("Disabled").boolean(), false);
+    EXPECT_EQ(*info.at("Count").integer(), 42);
+    EXPECT_EQ(*info.at("Offset").integer(), -7);
+    EXPECT_EQ(*info.at("Share").real(), 0.25);
+    EXPECT_EQ(info.at("Released").date()->time_since_epoch(), std::chrono::seconds(1577934245));
+    EXPECT_EQ(*info.at("Blob").data(), (foundation::Data{0, 1, 2, 255}));
+
+    const auto* links = info.at("Links").array();
+    ASSERT_TRUE(links);
+    ASSERT_EQ(links->size(), 2u);
+    EXPECT_EQ(*(*links)[0].text(), "https://example.org/terms");
+    EXPECT_EQ(*(*links)[1].integer(), 2);
+    EXPECT_EQ(*info.at("Reminder").dictionary()->at("Hour").integer(), 19);
+    EXPECT_EQ(info.at("Count").text(), nullptr);
+}
+
+TEST_F(BundleTest, MissingOrMalformedInfoGivesAnEmptyDictionary) {
+    writeFile(directory / "broken" / "Info.plist", "<plist><dict><key>Unclosed</key>");
+    writeFile(directory / "array" / "Info.plist", "<plist version=\"1.0\"><array><string>x</string></array></plist>");
+    for (const char* folder : {"broken", "array", "empty"}) {
+        EXPECT_TRUE(foundation::Bundle(directory / folder).infoDictionary().empty()) << folder;
+    }
+}
+
+TEST_F(BundleTest, MainBundleCanBeRedirected) {
+    auto previous = foundation::Bundle::main().resourcePath();
+    auto& main = foundation::Bundle::main();
+    foundation::Bundle::setMain(resources);
+    EXPECT_EQ(main.resourcePath(), resources);
+    EXPECT_TRUE(main.url("registry", "json"));
+    EXPECT_EQ(main.infoString("AmplitudeAPIKey"), "k-123 & more");
+    foundation::Bundle::setMain(previous);
+}
+
+}  // namespace
