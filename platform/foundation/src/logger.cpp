@@ -78,7 +78,7 @@ std::string textOf(const LogArgument& argument) {
 // One placeholder: "%", optional annotations in braces, flags, width, precision, length and
 // the conversion character.
 struct Placeholder {
-    std::string spec;  // "%" with the flags, width and precision, for fmt::sprintf
+    std::string directive;  // "%" with the flags, width and precision, for fmt::sprintf
     char conversion = 's';
     bool asBoolean = false;  // "%{bool}d"
     std::size_t end = 0;     // the index after the placeholder
@@ -91,7 +91,7 @@ std::optional<Placeholder> readPlaceholder(std::string_view format, std::size_t 
     Placeholder placeholder{"%", 's', false, start + 1};
     std::size_t& index = placeholder.end;
     auto take = [&](std::string_view set) {
-        while (index < format.size() && isOneOf(format[index], set)) placeholder.spec += format[index++];
+        while (index < format.size() && isOneOf(format[index], set)) placeholder.directive += format[index++];
     };
 
     // Privacy and type annotations: "%{public}s", "%{bool}d", "%{public, bool}d".
@@ -112,7 +112,7 @@ std::optional<Placeholder> readPlaceholder(std::string_view format, std::size_t 
     take("-+ #0");
     take("0123456789");
     if (index < format.size() && format[index] == '.') {
-        placeholder.spec += format[index++];
+        placeholder.directive += format[index++];
         take("0123456789");
     }
     // Length modifiers are not needed: every argument carries its own type.
@@ -125,40 +125,40 @@ std::optional<Placeholder> readPlaceholder(std::string_view format, std::size_t 
 // A placeholder applied to one argument. An argument of another kind than the conversion asks
 // for is converted the way a reader expects (text stays text, a number becomes its digits).
 std::string formatArgument(const Placeholder& placeholder, const LogArgument& argument) {
-    const std::string& spec = placeholder.spec;
+    const std::string& directive = placeholder.directive;
     const char conversion = placeholder.conversion;
-    if (placeholder.asBoolean) return fmt::sprintf(spec + "s", isTruthy(argument) ? "true" : "false");
+    if (placeholder.asBoolean) return fmt::sprintf(directive + "s", isTruthy(argument) ? "true" : "false");
     const auto& value = argument.value;
     switch (conversionOf(conversion)) {
     case Conversion::signedInteger:
-        if (auto* number = std::get_if<std::int64_t>(&value)) return fmt::sprintf(spec + "d", *number);
-        if (auto* number = std::get_if<std::uint64_t>(&value)) return fmt::sprintf(spec + "u", *number);
-        if (auto* flag = std::get_if<bool>(&value)) return fmt::sprintf(spec + "d", *flag ? 1 : 0);
+        if (auto* number = std::get_if<std::int64_t>(&value)) return fmt::sprintf(directive + "d", *number);
+        if (auto* number = std::get_if<std::uint64_t>(&value)) return fmt::sprintf(directive + "u", *number);
+        if (auto* flag = std::get_if<bool>(&value)) return fmt::sprintf(directive + "d", *flag ? 1 : 0);
         if (auto* real = std::get_if<double>(&value); real && std::abs(*real) < 0x1p63) {
-            return fmt::sprintf(spec + "d", static_cast<std::int64_t>(*real));
+            return fmt::sprintf(directive + "d", static_cast<std::int64_t>(*real));
         }
         break;
     case Conversion::unsignedInteger:
         if (auto* number = std::get_if<std::int64_t>(&value)) {
-            return fmt::sprintf(spec + conversion, static_cast<std::uint64_t>(*number));
+            return fmt::sprintf(directive + conversion, static_cast<std::uint64_t>(*number));
         }
-        if (auto* number = std::get_if<std::uint64_t>(&value)) return fmt::sprintf(spec + conversion, *number);
-        if (auto* flag = std::get_if<bool>(&value)) return fmt::sprintf(spec + conversion, *flag ? 1u : 0u);
+        if (auto* number = std::get_if<std::uint64_t>(&value)) return fmt::sprintf(directive + conversion, *number);
+        if (auto* flag = std::get_if<bool>(&value)) return fmt::sprintf(directive + conversion, *flag ? 1u : 0u);
         break;
     case Conversion::real:
-        if (auto* real = std::get_if<double>(&value)) return fmt::sprintf(spec + conversion, *real);
+        if (auto* real = std::get_if<double>(&value)) return fmt::sprintf(directive + conversion, *real);
         if (auto* number = std::get_if<std::int64_t>(&value)) {
-            return fmt::sprintf(spec + conversion, static_cast<double>(*number));
+            return fmt::sprintf(directive + conversion, static_cast<double>(*number));
         }
         if (auto* number = std::get_if<std::uint64_t>(&value)) {
-            return fmt::sprintf(spec + conversion, static_cast<double>(*number));
+            return fmt::sprintf(directive + conversion, static_cast<double>(*number));
         }
         break;
     case Conversion::text:
     case Conversion::unknown:
         break;
     }
-    return fmt::sprintf(spec + "s", textOf(argument));
+    return fmt::sprintf(directive + "s", textOf(argument));
 }
 
 // ---- output ----------------------------------------------------------------------------
