@@ -1,0 +1,94 @@
+#include "device_source.hpp"
+
+#include <string>
+
+#include "media/capture_error.hpp"
+
+namespace media::capture {
+
+namespace {
+
+int interruptRequested(void* opaque) {
+    auto* stop = static_cast<const std::atomic<bool>*>(opaque);
+    return stop->load() ? 1 : 0;
+}
+
+[[noreturn]] void fail(const DeviceSpecification& specification, const std::string& reason) {
+    throw CaptureError(CaptureError::Code::deviceUnavailable,
+                       std::string(deviceFormatName(specification.format)) + ":" + specification.url + ": " + reason);
+}
+
+CaptureFormat formatOf(const AVStream& stream, const AVCodecContext& decoder, MediaType mediaType) {
+    CaptureFormat format;
+    format.mediaType = mediaType;
+    if (mediaType == MediaType::video) {
+        format.width = decoder.width;
+        format.height = decoder.height;
+        AVRational rate = stream.avg_frame_rate.num > 0 ? stream.avg_frame_rate : stream.r_frame_rate;
+        format.frameRate = rate.num > 0 && rate.den > 0 ? av_q2d(rate) : 0;
+    } else {
+        format.sampleRate = decoder.sample_rate;
+        format.channelCount = decoder.ch_layout.nb_channels;
+    }
+    return format;
+}
+
+}  // namespace
+
+DeviceSource openDeviceSource(const DeviceSpecification& specification, MediaType mediaType,
+                              const std::atomic<bool>* stop) {
+    initialiseFFmpeg();
+
+    const AVInputFormat* inputFormat = nullptr;
+    std::string url = specification.url;
+    AVDictionary* options = nullptr;
+    if (specification.format == DeviceFormat::file) {
+        // Only the file protocol: the path can never name another protocol.
+        url = "file:" + specification.url;
+        av_dict_set(&options, "protocol_whitelist", "file", 0);
+    } else {
+        std::string name(deviceFormatName(specification.format));
+        inputFormat = av_find_input_format(name.c_str());
+        if (!inputFormat) fail(specification, "this FFmpeg has no " + name + " input");
+    }
+
+    AVFormatContext* context = avformat_alloc_context();
+    if (!context) throw std::bad_alloc();
+    if (stop) context->interrupt_callback = AVIOInterruptCB{interruptRequested, const_cast<std::atomic<bool>*>(stop)};
+    int status = avformat_open_input(&context, url.c_str(), inputFormat, &options);
+    av_dict_free(&options);
+    if (status < 0) fail(specification, ffmpegErrorText(status));  // the context is freed on failure
+
+    DeviceSource source;
+    source.input.reset(context);
+    // Files and lavfi graphs say their frame rate only once a few frames have been read.
+    if (specification.format == DeviceFormat::file || specification.format == DeviceFormat::lavfi) {
+        status = avformat_find_stream_info(context, nullptr);
+        if (status < 0) fail(specification, ffmpegErrorText(status));
+    }
+
+    AVMediaType type = mediaType == MediaType::video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
+    const AVCodec* codec = nullptr;
+    source.streamIndex = av_find_best_stream(context, type, -1, -1, &codec, 0);
+    if (source.streamIndex < 0 || !codec)
+        fail(specification, std::string("no ") + std::string(mediaTypeName(mediaType)) + " stream");
+
+    AVStream* stream = context->streams[source.streamIndex];
+    source.decoder.reset(avcodec_alloc_context3(codec));
+    if (!source.decoder) throw std::bad_alloc();
+    status = avcodec_parameters_to_context(source.decoder.get(), stream->codecpar);
+    if (status >= 0) {
+        source.decoder->pkt_timebase = stream->time_base;
+        status = avcodec_open2(source.decoder.get(), codec, nullptr);
+    }
+    if (status < 0) fail(specification, "cannot decode: " + ffmpegErrorText(status));
+
+    source.format = formatOf(*stream, *source.decoder, mediaType);
+    if (mediaType == MediaType::video && (source.format.width <= 0 || source.format.height <= 0))
+        fail(specification, "the picture has no size");
+    if (mediaType == MediaType::audio && (source.format.sampleRate <= 0 || source.format.channelCount <= 0))
+        fail(specification, "the sound has no sample rate or channels");
+    return source;
+}
+
+}  // namespace media::capture

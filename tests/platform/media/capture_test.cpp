@@ -1,0 +1,370 @@
+// The capture layer with real sources: lavfi graphs stand for cameras and microphones.
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "foundation/notification_center.hpp"
+#include "media/capture_device.hpp"
+#include "media/capture_error.hpp"
+#include "media/capture_session.hpp"
+#include "movie_probe.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using media::CaptureDevice;
+using media::CaptureDeviceInput;
+using media::CaptureError;
+using media::CaptureSession;
+using media::MediaType;
+using media::MovieFileOutput;
+
+// Remembers what the output reported and lets a test wait for the finish.
+class RecordingLog final : public media::FileOutputRecordingDelegate {
+public:
+    void fileOutputDidStartRecording(const std::shared_ptr<MovieFileOutput>&, const foundation::URL&,
+                                     const media::CaptureConnections&) override {
+        std::lock_guard lock(mutex_);
+        started_ = true;
+    }
+    void fileOutputDidFinishRecording(const std::shared_ptr<MovieFileOutput>&, const foundation::URL&,
+                                      const media::CaptureConnections&, std::exception_ptr error) override {
+        std::lock_guard lock(mutex_);
+        finished_ = true;
+        error_ = error;
+        changed_.notify_all();
+    }
+
+    // The error the recording finished with (nullptr for none); fails the test after 30 s.
+    std::exception_ptr waitForFinish() {
+        std::unique_lock lock(mutex_);
+        if (!changed_.wait_for(lock, 30s, [this] { return finished_; })) ADD_FAILURE() << "no finish";
+        return error_;
+    }
+    bool started() {
+        std::lock_guard lock(mutex_);
+        return started_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool started_ = false;
+    bool finished_ = false;
+    std::exception_ptr error_;
+};
+
+std::optional<CaptureError::Code> codeOf(std::exception_ptr error) {
+    if (!error) return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const CaptureError& captureError) {
+        return captureError.captureCode();
+    } catch (...) {
+        ADD_FAILURE() << "not a capture error";
+    }
+    return std::nullopt;
+}
+
+std::shared_ptr<CaptureDeviceInput> lavfiInput(const std::string& graph, MediaType type) {
+    auto device = CaptureDevice::open({media::DeviceFormat::lavfi, graph}, type, media::CaptureDevicePosition::front);
+    if (!device) throw std::runtime_error("the lavfi graph does not open: " + graph);
+    return CaptureDeviceInput::make(device);
+}
+
+class CaptureTest : public testing::Test {
+protected:
+    void SetUp() override {
+        directory =
+            std::filesystem::temp_directory_path() / ("capture-" + std::to_string(::getpid()) + "-" +
+                                                      testing::UnitTest::GetInstance()->current_test_info()->name());
+        std::filesystem::create_directories(directory);
+    }
+    void TearDown() override {
+        CaptureDevice::setSourcePacing(media::SourcePacing::realTime);
+        for (const char* variable : {"QUIMBEL_MICROPHONE", "QUIMBEL_CAMERA_FRONT", "QUIMBEL_CAMERA_BACK"})
+            ::unsetenv(variable);
+        std::filesystem::remove_all(directory);
+    }
+
+    foundation::URL url(const std::string& name) const { return foundation::URL::fileURL(directory / name); }
+
+    std::filesystem::path directory;
+};
+
+TEST_F(CaptureTest, ConfiguredDevicesAreFoundOrMissing) {
+    struct Case {
+        const char* variable;
+        const char* value;
+        MediaType type;
+        media::CaptureDevicePosition position;
+        bool found;
+        media::CaptureFormat format;
+        const char* name;
+    };
+    using P = media::CaptureDevicePosition;
+    const Case cases[] = {
+        {"QUIMBEL_MICROPHONE",
+         "lavfi:sine=frequency=440",
+         MediaType::audio,
+         P::unspecified,
+         true,
+         {MediaType::audio, 0, 0, 0, 44'100, 1},
+         "Microphone"},
+        {"QUIMBEL_CAMERA_FRONT",
+         "lavfi:testsrc2=size=320x240:rate=15",
+         MediaType::video,
+         P::front,
+         true,
+         {MediaType::video, 320, 240, 15, 0, 0},
+         "Front Camera"},
+        {"QUIMBEL_CAMERA_BACK",
+         "lavfi:testsrc2=size=160x120:rate=10",
+         MediaType::video,
+         P::back,
+         true,
+         {MediaType::video, 160, 120, 10, 0, 0},
+         "Back Camera"},
+        {"QUIMBEL_MICROPHONE", "none", MediaType::audio, P::unspecified, false, {}, nullptr},
+        {"QUIMBEL_MICROPHONE", "speaker:default", MediaType::audio, P::unspecified, false, {}, nullptr},
+        {"QUIMBEL_MICROPHONE", "file:/nonexistent/speech.wav", MediaType::audio, P::unspecified, false, {}, nullptr},
+        {"QUIMBEL_MICROPHONE", "lavfi:no_such_filter", MediaType::audio, P::unspecified, false, {}, nullptr},
+        {"QUIMBEL_CAMERA_FRONT", "lavfi:sine", MediaType::video, P::front, false, {}, nullptr},  // sound, no picture
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+        ::setenv(c.variable, c.value, 1);
+        auto device = CaptureDevice::defaultDevice(c.type, c.position);
+        ::unsetenv(c.variable);
+        ASSERT_EQ(device != nullptr, c.found);
+        if (!device) continue;
+        EXPECT_EQ(device->uniqueID(), c.value);
+        EXPECT_EQ(device->localizedName(), c.name);
+        EXPECT_EQ(device->position(), c.position);
+        EXPECT_EQ(device->activeFormat().width, c.format.width);
+        EXPECT_EQ(device->activeFormat().height, c.format.height);
+        EXPECT_DOUBLE_EQ(device->activeFormat().frameRate, c.format.frameRate);
+        EXPECT_EQ(device->activeFormat().sampleRate, c.format.sampleRate);
+        EXPECT_EQ(device->activeFormat().channelCount, c.format.channelCount);
+        EXPECT_FALSE(device->isLive());
+    }
+}
+
+TEST_F(CaptureTest, ConnectsEachInputToTheOutput) {
+    auto camera = lavfiInput("testsrc2=size=160x120:rate=10", MediaType::video);
+    auto microphone = lavfiInput("sine", MediaType::audio);
+    auto session = std::make_shared<CaptureSession>();
+    session->addInput(camera);
+    EXPECT_FALSE(session->canAddInput(lavfiInput("testsrc2=size=64x64:rate=10", MediaType::video)))
+        << "one camera at a time";
+    ASSERT_TRUE(session->canAddInput(microphone));
+    session->addInput(microphone);
+
+    auto output = std::make_shared<MovieFileOutput>();
+    EXPECT_TRUE(output->connections().empty());
+    ASSERT_TRUE(session->canAddOutput(output));
+    session->addOutput(output);
+    EXPECT_FALSE(session->canAddOutput(std::make_shared<MovieFileOutput>())) << "one movie output at a time";
+    ASSERT_EQ(output->connections().size(), 2u);
+    EXPECT_EQ(output->connection(MediaType::video)->input(), camera);
+    EXPECT_EQ(output->connection(MediaType::audio)->input(), microphone);
+
+    auto other = std::make_shared<CaptureSession>();
+    EXPECT_FALSE(other->canAddInput(camera)) << "an input serves one session";
+    EXPECT_FALSE(other->canAddOutput(output));
+
+    EXPECT_FALSE(output->connection(MediaType::video)->isActive());
+    session->startRunning();
+    EXPECT_TRUE(output->connection(MediaType::video)->isActive());
+    session->beginConfiguration();
+    session->removeInput(camera);
+    session->commitConfiguration();
+    EXPECT_EQ(output->connection(MediaType::video), nullptr);
+    EXPECT_TRUE(output->connection(MediaType::audio)->isActive());
+    session->stopRunning();
+    EXPECT_FALSE(output->connection(MediaType::audio)->isActive());
+    EXPECT_TRUE(other->canAddInput(camera));
+}
+
+TEST_F(CaptureTest, ADeviceThatCannotOpenIsReportedAndTheSessionRuns) {
+    // A device that opened once and is gone when the session starts.
+    auto vanished = std::make_shared<CaptureDevice>(
+        media::DeviceSpecification{media::DeviceFormat::file, (directory / "gone.wav").string()}, MediaType::audio,
+        media::CaptureDevicePosition::unspecified, media::CaptureFormat{MediaType::audio, 0, 0, 0, 16'000, 1});
+    auto session = std::make_shared<CaptureSession>();
+    session->addInput(CaptureDeviceInput::make(vanished));
+    auto output = std::make_shared<MovieFileOutput>();
+    session->addOutput(output);
+
+    std::mutex mutex;
+    std::condition_variable posted;
+    std::optional<CaptureError::Code> reported;
+    auto token = foundation::NotificationCenter::defaultCenter().addObserver(
+        media::kCaptureSessionRuntimeErrorNotification, session.get(), [&](const foundation::Notification& note) {
+            std::lock_guard lock(mutex);
+            reported = std::any_cast<CaptureError>(note.userInfo.at(media::kCaptureSessionErrorKey)).captureCode();
+            posted.notify_all();
+        });
+    session->startRunning();
+    {
+        std::unique_lock lock(mutex);
+        posted.wait_for(lock, 5s, [&] { return reported.has_value(); });
+    }
+    foundation::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_EQ(reported, CaptureError::Code::deviceUnavailable);
+    EXPECT_TRUE(session->isRunning());
+    EXPECT_FALSE(output->connection(MediaType::audio)->isActive());
+    session->stopRunning();
+}
+
+TEST_F(CaptureTest, OffersTheCamerasLatestPicture) {
+    auto session = std::make_shared<CaptureSession>();
+    session->addInput(lavfiInput("testsrc2=size=320x240:rate=30", MediaType::video));
+    EXPECT_EQ(session->latestVideoFrame(), nullptr);
+
+    std::mutex mutex;
+    std::condition_variable arrived;
+    int pictures = 0;
+    auto observation = session->observeVideoFrames([&] {
+        std::lock_guard lock(mutex);
+        ++pictures;
+        arrived.notify_all();
+    });
+    session->startRunning();
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(arrived.wait_for(lock, 5s, [&] { return pictures >= 3; }));
+    }
+    auto frame = session->latestVideoFrame();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_EQ(frame->width, 320);
+    EXPECT_EQ(frame->height, 240);
+    EXPECT_EQ(frame->stride, 320 * 4);
+    ASSERT_EQ(frame->pixels.size(), 320u * 4 * 240);
+    EXPECT_EQ(frame->pixels[3], 255) << "opaque";
+    session->stopRunning();
+    EXPECT_EQ(session->latestVideoFrame(), nullptr);
+}
+
+TEST_F(CaptureTest, ARecordingThatCannotStartFinishesWithTheReason) {
+    struct Case {
+        const char* name;
+        bool inSession;
+        bool running;
+        CaptureError::Code code;
+    };
+    const Case cases[] = {
+        {"outside a session", false, false, CaptureError::Code::outputNotInSession},
+        {"session not running", true, false, CaptureError::Code::sessionNotRunning},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto session = std::make_shared<CaptureSession>();
+        auto output = std::make_shared<MovieFileOutput>();
+        if (c.inSession) session->addOutput(output);
+        if (c.running) session->startRunning();
+        auto delegate = std::make_shared<RecordingLog>();
+        output->startRecording(url("refused.mov"), delegate);
+        EXPECT_EQ(codeOf(delegate->waitForFinish()), c.code);
+        EXPECT_FALSE(delegate->started());
+        EXPECT_FALSE(output->isRecording());
+        EXPECT_FALSE(std::filesystem::exists(directory / "refused.mov"));
+    }
+}
+
+TEST_F(CaptureTest, NeverReplacesAFileAtTheURL) {
+    auto session = std::make_shared<CaptureSession>();
+    auto output = std::make_shared<MovieFileOutput>();
+    session->addOutput(output);
+    session->startRunning();
+    std::ofstream(directory / "taken.mov") << "keep me";
+    auto delegate = std::make_shared<RecordingLog>();
+    output->startRecording(url("taken.mov"), delegate);
+    output->stopRecording();
+    EXPECT_EQ(codeOf(delegate->waitForFinish()), CaptureError::Code::fileAlreadyExists);
+    std::ifstream kept(directory / "taken.mov");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory), {}), 1) << "no partial file is left";
+}
+
+TEST_F(CaptureTest, RecordsCameraAndMicrophoneIntoOneMovie) {
+    auto session = std::make_shared<CaptureSession>();
+    session->addInput(lavfiInput("testsrc2=size=320x240:rate=30", MediaType::video));
+    session->addInput(lavfiInput("sine=frequency=440:sample_rate=48000", MediaType::audio));
+    auto output = std::make_shared<MovieFileOutput>();
+    session->addOutput(output);
+    session->startRunning();
+    auto delegate = std::make_shared<RecordingLog>();
+    output->startRecording(url("both.mov"), delegate);
+    EXPECT_TRUE(output->isRecording()) << "recording from the moment it was asked";
+    std::this_thread::sleep_for(1s);
+    output->stopRecording();
+    session->removeOutput(output);
+    session->stopRunning();
+    EXPECT_EQ(delegate->waitForFinish(), nullptr);
+    EXPECT_TRUE(delegate->started());
+
+    auto movie = probeMovie(directory / "both.mov");
+    ASSERT_TRUE(movie && movie->video && movie->audio);
+    EXPECT_EQ(movie->video->codec, "h264");
+    EXPECT_EQ(movie->video->width, 320);
+    EXPECT_EQ(movie->audio->codec, "aac");
+    EXPECT_EQ(movie->audio->sampleRate, 48'000);
+    EXPECT_NEAR(movie->duration, 1.0, 0.25);
+}
+
+TEST_F(CaptureTest, APacedCameraThatFallsBehindKeepsToTheClock) {
+    auto session = std::make_shared<CaptureSession>();
+    session->addInput(lavfiInput("testsrc2=size=160x120:rate=30", MediaType::video));
+    auto output = std::make_shared<MovieFileOutput>();
+    session->addOutput(output);
+    // A slow observer holds up the camera's thread: about ten pictures a second get through.
+    auto slow = session->observeVideoFrames([] { std::this_thread::sleep_for(100ms); });
+    session->startRunning();
+    auto delegate = std::make_shared<RecordingLog>();
+    output->startRecording(url("late.mov"), delegate);
+    std::this_thread::sleep_for(1500ms);
+    output->stopRecording();
+    EXPECT_EQ(delegate->waitForFinish(), nullptr);
+    session->stopRunning();
+
+    auto movie = probeMovie(directory / "late.mov");
+    ASSERT_TRUE(movie && movie->video);
+    EXPECT_NEAR(movie->video->duration, 1.5, 0.3) << "not a slow-motion movie";
+    EXPECT_LT(movie->video->frames, 25);
+}
+
+TEST_F(CaptureTest, TheLongestDurationEndsTheRecordingWithACompleteFile) {
+    CaptureDevice::setSourcePacing(media::SourcePacing::asFastAsPossible);
+    for (auto codec : {media::VideoCodecType::h264, media::VideoCodecType::hevc}) {
+        SCOPED_TRACE(media::videoCodecName(codec));
+        auto session = std::make_shared<CaptureSession>();
+        session->addInput(lavfiInput("testsrc2=size=160x120:rate=30", MediaType::video));
+        auto output = std::make_shared<MovieFileOutput>();
+        output->setMaxRecordedDuration(media::Time(60, 30));
+        session->addOutput(output);
+        output->setOutputSettings({{media::kCodecSettingKey, media::videoCodecName(codec)}},
+                                  *output->connection(MediaType::video));
+        session->startRunning();
+        auto delegate = std::make_shared<RecordingLog>();
+        auto name = media::videoCodecName(codec) + ".mov";
+        output->startRecording(url(name), delegate);
+        EXPECT_EQ(codeOf(delegate->waitForFinish()), CaptureError::Code::maximumDurationReached);
+        session->stopRunning();
+
+        // Every picture is in the file, the last one for its full duration.
+        auto movie = probeMovie(directory / name);
+        ASSERT_TRUE(movie && movie->video);
+        EXPECT_EQ(movie->video->frames, 60);
+        EXPECT_DOUBLE_EQ(movie->video->duration, 2.0);
+        EXPECT_DOUBLE_EQ(movie->duration, 2.0);
+    }
+}
+
+}  // namespace
