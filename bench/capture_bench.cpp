@@ -1,6 +1,7 @@
 // A 30-second recording of a paced 1280x720, 30 fps camera, as the translator makes it: the
-// frames in the movie against the frames the camera delivered, and the process's CPU use.
+// pictures in the movie against its length at 30 fps, and the process's CPU use.
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <future>
 #include <thread>
@@ -30,20 +31,29 @@ double processCpuSeconds() {
     return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-long videoFrames(const std::filesystem::path& movie) {
+struct RecordedPictures {
+    long frames = 0;
+    double seconds = 0;  // the video track's duration
+};
+
+RecordedPictures recordedPictures(const std::filesystem::path& movie) {
+    RecordedPictures recorded;
     AVFormatContext* context = nullptr;
     std::string url = "file:" + movie.string();
-    if (avformat_open_input(&context, url.c_str(), nullptr, nullptr) < 0) return -1;
+    if (avformat_open_input(&context, url.c_str(), nullptr, nullptr) < 0) return recorded;
     avformat_find_stream_info(context, nullptr);
-    long frames = 0;
     AVPacket* packet = av_packet_alloc();
     while (av_read_frame(context, packet) >= 0) {
-        if (context->streams[packet->stream_index]->codecpar->codec_type == AVMEDIA_TYPE_VIDEO) ++frames;
+        const AVStream& stream = *context->streams[packet->stream_index];
+        if (stream.codecpar->codec_type == AVMEDIA_TYPE_VIDEO) {
+            ++recorded.frames;
+            recorded.seconds = static_cast<double>(stream.duration) * av_q2d(stream.time_base);
+        }
         av_packet_unref(packet);
     }
     av_packet_free(&packet);
     avformat_close_input(&context);
-    return frames;
+    return recorded;
 }
 
 template <typename T>
@@ -81,11 +91,12 @@ void recordThirtySeconds(benchmark::State& state, bool preview) {
         double cpu = processCpuSeconds() - cpuBefore;
         session->stopRunning();
 
-        long frames = videoFrames(movie.path());
-        double expected = std::chrono::duration<double>(kRecording).count() * kFrameRate;
+        // A picture the camera made too late is missing from a movie that still lasts as long.
+        auto recorded = recordedPictures(movie.path());
         state.SetIterationTime(wall);
-        state.counters["frames"] = static_cast<double>(frames);
-        state.counters["dropped"] = std::max(0.0, expected - static_cast<double>(frames));
+        state.counters["frames"] = static_cast<double>(recorded.frames);
+        state.counters["seconds"] = recorded.seconds;
+        state.counters["dropped"] = std::max(0.0, std::round(recorded.seconds * kFrameRate) - recorded.frames);
         state.counters["cores"] = cpu / wall;
     }
     std::filesystem::remove_all(directory);

@@ -12,6 +12,7 @@ namespace {
 
 constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
 constexpr int kSilenceFrameSamples = 1024;
+constexpr int kHeldPictures = 4;
 
 }  // namespace
 
@@ -165,10 +166,11 @@ bool DeviceReader::deliver(const AVFrame& frame) {
 
 bool DeviceReader::deliverAt(const AVFrame& frame, std::int64_t time) {
     if (paced_ && device_->mediaType() == MediaType::video) {
-        // Like a live camera, a paced picture source keeps to the clock: a picture made too
-        // late to be on time is stamped when it is made, and the pictures after it follow.
+        // Like a live camera, a paced picture source keeps to the clock. A camera holds a few
+        // pictures for a reader that is briefly late; beyond that, a picture is stamped when
+        // it is made, and the pictures after it follow.
         std::int64_t now = captureClockNow();
-        if (time + picturePeriod() <= now) {
+        if (time + kHeldPictures * picturePeriod() <= now) {
             anchor_ += now - time;
             time = now;
         }
