@@ -53,7 +53,7 @@ protected:
     Launched<foundation::URL> stopWithFinishOnItsWay(const foundation::URL& url, std::exception_ptr error) {
         ActorHold hold(*recorder);
         auto stopping = launch(recorder->stop());
-        std::this_thread::sleep_for(100ms);  // the stop() has taken its turn on the recorder
+        std::this_thread::sleep_for(250ms);  // the stop() has taken its turn on the recorder
         recorder->fileOutputDidFinishRecording(nullptr, url, {}, error);
         return stopping;
     }
@@ -138,8 +138,12 @@ TEST_F(AdvancedMediaRecorderTest, AStopWithNothingToEndFailsInsteadOfWaiting) {
                 ElementsAre("Adding file output to session", "Stopping media record", "Output no longer recording"));
 
     // A finish that found no stop waiting is dropped; the stop after it does not wait either.
-    recorder->fileOutputDidFinishRecording(nullptr, fileWithBytes(10), {}, nullptr);
-    std::this_thread::sleep_for(200ms);
+    auto url = fileWithBytes(10);
+    recorder->fileOutputDidFinishRecording(nullptr, url, {}, nullptr);
+    auto evaluated = "Recording finished to " + url.absoluteString() + " successfully";
+    for (int wait = 0; wait < 500 && !log.contains(evaluated); ++wait) std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(50ms);
+    awaitResult(recorder->isRecording());  // the dropped result has reached the recorder before this
     try {
         awaitResult(recorder->stop());
         ADD_FAILURE() << "stop() returned";
@@ -152,9 +156,9 @@ TEST_F(AdvancedMediaRecorderTest, ASecondStopEndsTheFirstWithAnError) {
     auto url = fileWithBytes(std::nullopt);
     ActorHold hold(*recorder);
     auto first = launch(recorder->stop());
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(250ms);
     auto second = launch(recorder->stop());
-    std::this_thread::sleep_for(100ms);
+    std::this_thread::sleep_for(250ms);
     recorder->fileOutputDidFinishRecording(nullptr, url, {}, nullptr);
     hold.release();
     try {
