@@ -5,3 +5,6 @@ if(NOT TARGET PkgConfig::FFMPEG)
     libavdevice libavformat libavcodec libswscale libswresample libavutil)
 endif()
 target_link_libraries(quimbel-platform PRIVATE PkgConfig::FFMPEG)
+# The app's stream volume in the desktop mixer: libpulse.
+pkg_check_modules(QUIMBEL_PULSE REQUIRED IMPORTED_TARGET libpulse)
+target_link_libraries(quimbel-platform PRIVATE PkgConfig::QUIMBEL_PULSE)
