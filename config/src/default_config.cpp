@@ -39,6 +39,10 @@ asio::awaitable<std::shared_ptr<DefaultConfig>> DefaultConfig::create(std::optio
     co_return std::shared_ptr<DefaultConfig>(new DefaultConfig(client));
 }
 
+std::shared_ptr<DefaultConfig> DefaultConfig::withoutFetching() {
+    return std::shared_ptr<DefaultConfig>(new DefaultConfig(clients::RemoteConfig::shared()));
+}
+
 std::unique_ptr<const ConfigValue> DefaultConfig::operator[](std::string_view key) const {
     return std::make_unique<ClientValue>(config_.configValue(key));
 }

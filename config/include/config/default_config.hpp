@@ -19,6 +19,9 @@ public:
     // given), then fetches and activates the remote values and waits for that. A failed fetch
     // throws the client's error (clients::RemoteConfigError) and makes no configuration.
     static asio::awaitable<std::shared_ptr<DefaultConfig>> create(std::optional<std::string> plist);
+    // The configuration service over the client as it stands, without fetching: the values
+    // activated before, else the defaults. What start-up keeps when the first fetch fails.
+    static std::shared_ptr<DefaultConfig> withoutFetching();
 
     std::unique_ptr<const ConfigValue> operator[](std::string_view key) const override;
 
