@@ -1,13 +1,95 @@
+#include <chrono>
 #include <cstdio>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
 
+#include "app/app_readiness.hpp"
+#include "app/application_delegate.hpp"
+#include "app/application_router.hpp"
 #include "concurrency/main_actor.hpp"
+#include "foundation/locale.hpp"
 #include "foundation/logger.hpp"
+#include "foundation/process_info.hpp"
+#include "foundation/url.hpp"
+#include "sys/application.hpp"
+#include "sys/user_notifications.hpp"
 
-int main() {
-    foundation::Logger logger("Quimbel", "Main");
-    // The window arrives with the view framework; until then start-up runs without one.
-    std::fprintf(stderr, "Quimbel: no window yet, running the headless start-up\n");
-    logger.debug("Headless start-up finished");
-    concurrency::MainActor::shared().runUntilIdle();
+namespace {
+
+constexpr auto kStartupTimeout = std::chrono::seconds(60);
+
+struct Arguments {
+    std::optional<std::string> reminderToDeliver;
+    std::vector<foundation::URL> urls;
+    std::vector<std::string> unknown;
+};
+
+// quimbel [URL…] | quimbel --deliver-reminder IDENTIFIER
+Arguments readArguments(int argc, char** argv) {
+    Arguments arguments;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view argument = argv[i];
+        if (argument == "--deliver-reminder" && i + 1 < argc) {
+            arguments.reminderToDeliver = argv[++i];
+        } else if (auto url = foundation::URL::parse(argument); url && !argument.starts_with("-")) {
+            arguments.urls.push_back(*url);
+        } else {
+            arguments.unknown.emplace_back(argument);
+        }
+    }
+    return arguments;
+}
+
+// Runs the main actor until `done` answers true or the time is up.
+bool runMainActorUntil(const std::function<bool()>& done, std::chrono::steady_clock::duration timeout) {
+    auto& mainActor = concurrency::MainActor::shared();
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (mainActor.runFor(std::chrono::milliseconds(20)) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const foundation::Logger log("Quimbel", "Main");
+    const Arguments arguments = readArguments(argc, argv);
+    for (const auto& argument : arguments.unknown) std::fprintf(stderr, "quimbel: ignoring \"%s\"\n", argument.c_str());
+
+    // A reminder's user timer starts the program to deliver it while the app is not running.
+    if (arguments.reminderToDeliver) {
+        sys::UserNotificationCenter::current().deliverFromTimer(*arguments.reminderToDeliver);
+        return 0;
+    }
+
+    foundation::Localization::setUp();
+    auto delegate = std::make_shared<quimbel::ApplicationDelegate>();
+    sys::Application application(delegate);
+    application.finishLaunching();
+    sys::UserNotificationCenter::current().startDelivering();
+    for (const auto& url : arguments.urls) application.open(url);
+
+    // The window comes with the view framework; until then every run is a run without one.
+    if (foundation::ProcessInfo::environment("QUIMBEL_HEADLESS") != "1") {
+        std::fprintf(stderr, "Quimbel: no window yet, running the headless start-up\n");
+    }
+    application.becomeActive();
+    auto router = std::make_shared<quimbel::ApplicationRouter>();
+    router->start();
+    const bool started = runMainActorUntil(
+        [&router] { return router->state().get() != quimbel::ApplicationState::splash; }, kStartupTimeout);
+    if (!started) {
+        log.error("Start-up did not finish within %ld seconds", static_cast<long>(kStartupTimeout.count()));
+        return 1;
+    }
+    const char* screen = router->state().get() == quimbel::ApplicationState::main ? "main" : "onboarding";
+    log.debug("Start-up finished, showing the %s screen", screen);
+    std::fprintf(stderr, "Quimbel: start-up finished; the %s screen would show now\n", screen);
+    application.resignActive();
     return 0;
 }

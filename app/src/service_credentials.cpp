@@ -1,0 +1,22 @@
+#include "app/service_credentials.hpp"
+
+namespace quimbel {
+
+std::string infoText(const foundation::PropertyListDictionary& info, const std::string& key) {
+    auto found = info.find(key);
+    if (found == info.end() || found->second.text() == nullptr) return {};
+    return *found->second.text();
+}
+
+std::optional<std::vector<std::string>> serviceCredentials(const std::function<std::string(const std::string&)>& read,
+                                                           std::initializer_list<const char*> keys) {
+    std::vector<std::string> values;
+    for (const char* key : keys) {
+        std::string value = read(key);
+        if (value.empty()) return std::nullopt;
+        values.push_back(std::move(value));
+    }
+    return values;
+}
+
+}  // namespace quimbel
