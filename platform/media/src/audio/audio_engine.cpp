@@ -1,0 +1,81 @@
+#include "media/audio_engine.hpp"
+
+#include "../capture/device_reader.hpp"
+#include "audio_tap.hpp"
+#include "foundation/logger.hpp"
+#include "media/capture_device.hpp"
+#include "media/capture_error.hpp"
+
+namespace media {
+
+namespace {
+
+const foundation::Logger& log() {
+    static const foundation::Logger logger("Platform", "AudioEngine");
+    return logger;
+}
+
+std::shared_ptr<CaptureDevice> microphone() { return CaptureDevice::defaultDevice(MediaType::audio); }
+
+}  // namespace
+
+AudioInputNode::AudioInputNode() : tap_(std::make_shared<AudioTap>()) {}
+AudioInputNode::~AudioInputNode() = default;
+
+AudioFormat AudioInputNode::inputFormat() const {
+    auto device = microphone();
+    if (!device) return {};
+    const CaptureFormat& format = device->activeFormat();
+    return AudioFormat{static_cast<double>(format.sampleRate), format.channelCount};
+}
+
+void AudioInputNode::installTap(std::size_t bufferSize, AudioFormat format, TapBlock block) {
+    tap_->install(bufferSize, format, std::move(block));
+}
+
+void AudioInputNode::removeTap() { tap_->remove(); }
+
+AudioEngine::AudioEngine() = default;
+
+AudioEngine::~AudioEngine() { stop(); }
+
+void AudioEngine::reset() {
+    inputNode_.tap_->reset();
+    if (!isRunning()) reader_.reset();
+}
+
+void AudioEngine::prepare() {
+    if (isRunning() || reader_) return;
+    auto device = microphone();
+    if (!device) return;
+    try {
+        reader_ = std::make_unique<capture::DeviceReader>(device);
+    } catch (const CaptureError&) {
+        // start() opens it again and reports why it cannot.
+    }
+}
+
+void AudioEngine::start() {
+    if (isRunning()) return;
+    if (!reader_) {
+        auto device = microphone();
+        if (!device) throw CaptureError(CaptureError::Code::deviceUnavailable, "there is no microphone");
+        reader_ = std::make_unique<capture::DeviceReader>(device);
+    }
+    // The reader's thread ends before the engine and its tap are gone (stop() joins it).
+    std::shared_ptr<AudioTap> tap = inputNode_.tap_;
+    reader_->start([tap](const AVFrame& frame, std::int64_t) { tap->deliver(frame); },
+                   [](const CaptureError& error) { log().error("The microphone stopped: %@", error); });
+    running_.store(true);
+}
+
+void AudioEngine::stop() {
+    if (reader_ && isRunning()) {
+        reader_->requestStop();
+        reader_->join();
+        reader_.reset();
+    }
+    running_.store(false);
+}
+
+}  // namespace media
