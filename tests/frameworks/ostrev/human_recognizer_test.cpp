@@ -1,0 +1,336 @@
+// The speech recognizer's own logic, with a scripted speech recognizer in place of
+// PocketSphinx: the test plays the platform and sends the task reports itself. A lavfi source
+// of silence stands for the microphone.
+#include "ostrev/human_recognizer.hpp"
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <thread>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "await.hpp"
+#include "partials_seen.hpp"
+#include "foundation/logger.hpp"
+#include "media/capture_device.hpp"
+#include "sys/permissions.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using ostrev::HumanRecognizer;
+using ostrev::HumanRecognizerError;
+using speech::AuthorizationStatus;
+using testing::ElementsAre;
+using testing::IsEmpty;
+
+class ScriptedTask final : public speech::SpeechRecognitionTask {
+public:
+    void finish() override { finished = true; }
+    void cancel() override { cancelled = true; }
+    std::atomic<bool> finished{false};
+    std::atomic<bool> cancelled{false};
+};
+
+// Hands out scripted tasks and keeps them for the test.
+class ScriptedRecognizer final : public speech::SpeechRecognizer {
+public:
+    const foundation::Locale& locale() const override { return locale_; }
+    bool isAvailable() const override { return available.load(); }
+    void setDelegate(std::weak_ptr<speech::SpeechRecognizerDelegate> delegate) override {
+        std::lock_guard lock(mutex_);
+        delegate_ = std::move(delegate);
+    }
+    std::shared_ptr<speech::SpeechRecognitionTask> recognitionTask(
+        std::shared_ptr<speech::SpeechAudioBufferRecognitionRequest>,
+        std::weak_ptr<speech::SpeechRecognitionTaskDelegate>) override {
+        auto task = std::make_shared<ScriptedTask>();
+        std::lock_guard lock(mutex_);
+        tasks_.push_back(task);
+        return task;
+    }
+
+    std::shared_ptr<ScriptedTask> lastTask() {
+        std::lock_guard lock(mutex_);
+        return tasks_.empty() ? nullptr : tasks_.back();
+    }
+    std::shared_ptr<speech::SpeechRecognizerDelegate> delegate() {
+        std::lock_guard lock(mutex_);
+        return delegate_.lock();
+    }
+
+    std::atomic<bool> available{true};
+
+private:
+    foundation::Locale locale_ = foundation::Locale::fromIdentifier("en_US");
+    std::mutex mutex_;
+    std::vector<std::shared_ptr<ScriptedTask>> tasks_;
+    std::weak_ptr<speech::SpeechRecognizerDelegate> delegate_;
+};
+
+bool eventually(const std::function<bool()>& condition) {
+    for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(5ms))
+        if (condition()) return true;
+    return false;
+}
+
+HumanRecognizerError failureOf(const HumanRecognizer::FinalResult& future) {
+    try {
+        awaitResult(future.value());
+    } catch (const HumanRecognizerError& error) {
+        return error;
+    }
+    throw std::runtime_error("the future did not fail");
+}
+
+class HumanRecognizerTest : public testing::Test {
+protected:
+    void SetUp() override {
+        std::filesystem::create_directories(directory);
+        usePermissions(sys::PermissionPolicy::grant, true);
+        ::setenv("QUIMBEL_MICROPHONE", "lavfi:anullsrc=r=16000:cl=mono", 1);
+        media::CaptureDevice::setSourcePacing(media::SourcePacing::realTime);
+    }
+    void TearDown() override {
+        awaitResult(recognizer->deactivate());
+        ::unsetenv("QUIMBEL_MICROPHONE");
+        std::filesystem::remove_all(directory);
+    }
+
+    // A new permission store with `policy`; `answered` asks once, so the answer is known.
+    void usePermissions(sys::PermissionPolicy policy, bool answered) {
+        sys::PermissionStore::setShared(sys::PermissionStore(directory / "permissions.plist",
+                                                             sys::PermissionPolicies(policy)));
+        if (answered) awaitResult(sys::PermissionStore::shared().requestAccess(sys::PermissionKind::speechRecognition));
+    }
+
+    HumanRecognizer::Recognition start() { return awaitResult(recognizer->start(nullptr)); }
+
+    // The platform's reports, as its queue would send them.
+    void hypothesis(const std::shared_ptr<ScriptedTask>& task, const std::string& text) {
+        recognizer->speechRecognitionTaskDidHypothesizeTranscription(task, speech::Transcription{text});
+    }
+    void finalResult(const std::shared_ptr<ScriptedTask>& task, const std::string& text) {
+        recognizer->speechRecognitionTaskDidFinishRecognition(task, {speech::Transcription{text}, true});
+    }
+    void finish(const std::shared_ptr<ScriptedTask>& task, bool successfully = true) {
+        recognizer->speechRecognitionTaskDidFinishSuccessfully(task, successfully);
+    }
+
+    std::vector<std::string> messages() { return log.messages("HumanRecognizer"); }
+
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() /
+        ("human-recognizer-" + std::to_string(::getpid()) + "-" +
+         testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::shared_ptr<ScriptedRecognizer> speech = std::make_shared<ScriptedRecognizer>();
+    std::shared_ptr<HumanRecognizer> recognizer = std::make_shared<HumanRecognizer>(speech);
+    foundation::LogCapture log;
+};
+
+TEST_F(HumanRecognizerTest, AuthorisationIsAskedForOnlyWhenNotYetAnswered) {
+    struct Case {
+        const char* name;
+        sys::PermissionPolicy policy;
+        bool answered;
+        std::optional<AuthorizationStatus> handed;  // what the handler receives, when it is called
+        bool starts;
+        std::vector<std::string> log;
+    };
+    const std::vector<Case> cases = {
+        {"already authorised", sys::PermissionPolicy::grant, true, std::nullopt, true, {"Started"}},
+        {"already denied", sys::PermissionPolicy::deny, true, std::nullopt, false, {}},
+        {"asked and granted", sys::PermissionPolicy::grant, false, AuthorizationStatus::authorized, true,
+         {"Permission granted", "Started"}},
+        {"asked and refused", sys::PermissionPolicy::deny, false, AuthorizationStatus::denied, false,
+         {"No permission"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        usePermissions(c.policy, c.answered);
+        log.clear();
+        std::mutex mutex;
+        std::vector<AuthorizationStatus> handed;
+        auto handler = [&](AuthorizationStatus status) {
+            std::lock_guard lock(mutex);
+            handed.push_back(status);
+            // The handler runs before the recognition starts.
+            EXPECT_FALSE(log.contains("Started"));
+        };
+        if (c.starts) {
+            EXPECT_NO_THROW(awaitResult(recognizer->start(handler)));
+        } else {
+            EXPECT_THROW(awaitResult(recognizer->start(handler)), HumanRecognizerError);
+        }
+        std::lock_guard lock(mutex);
+        if (c.handed) {
+            EXPECT_THAT(handed, ElementsAre(*c.handed));
+        } else {
+            EXPECT_THAT(handed, IsEmpty());
+        }
+        EXPECT_EQ(messages(), c.log);
+    }
+}
+
+TEST_F(HumanRecognizerTest, PartialsArePublishedUntilTheFinalTranscriptWhichResolvesTheFuture) {
+    auto [future, publisher] = start();
+    PartialsSeen partials(publisher);
+    auto task = speech->lastTask();
+    log.clear();
+
+    hypothesis(task, "go");
+    hypothesis(task, "");
+    hypothesis(task, "go forward");
+    finalResult(task, "go forward ten meters");
+    hypothesis(task, "go forward ten meters please");
+    finalResult(task, "something else");
+    finish(task);
+
+    EXPECT_THAT(partials.untilCompleted(), ElementsAre("go", "go forward"));
+    EXPECT_TRUE(partials.finishedNormally());
+    EXPECT_EQ(awaitResult(future.value()), "go forward ten meters");
+    EXPECT_THAT(messages(), ElementsAre("Speech hypothesized: go", "Speech hypothesized: go forward",
+                                        "Speeech recognized: go forward ten meters (final)",
+                                        "Speech hypothesized: go forward ten meters please",
+                                        "Speeech recognized: something else (final)", "Human recognizer finished"));
+}
+
+TEST_F(HumanRecognizerTest, WithoutAFinalTranscriptTheFinishFailsTheFutureAndEndsThePartials) {
+    auto [future, publisher] = start();
+    PartialsSeen partials(publisher);
+    auto task = speech->lastTask();
+
+    hypothesis(task, "go");
+    finalResult(task, "");  // an empty final transcript resolves nothing
+    finish(task, false);
+
+    EXPECT_EQ(failureOf(future), HumanRecognizerError::recognition);
+    EXPECT_THAT(partials.untilCompleted(), ElementsAre("go"));
+    EXPECT_TRUE(partials.finishedNormally());
+    EXPECT_FALSE(log.contains("Speeech recognized: "));
+}
+
+TEST_F(HumanRecognizerTest, LateResultsOfAnEarlierTaskNeverReachTheNextRecognition) {
+    auto [firstFuture, firstPublisher] = start();
+    PartialsSeen first(firstPublisher);
+    auto firstTask = speech->lastTask();
+    awaitResult(recognizer->stop());
+    auto [secondFuture, secondPublisher] = start();
+    PartialsSeen second(secondPublisher);
+    auto secondTask = speech->lastTask();
+    EXPECT_TRUE(firstTask->finished);
+
+    // The first task still finishing (it was stopped, then its recognition replaced).
+    hypothesis(firstTask, "old");
+    finalResult(firstTask, "old words");
+    finish(firstTask);
+    hypothesis(secondTask, "new");
+    finalResult(secondTask, "new words");
+    finish(secondTask);
+
+    EXPECT_THAT(second.untilCompleted(), ElementsAre("new"));
+    EXPECT_EQ(awaitResult(secondFuture.value()), "new words");
+    // The replaced recognition is never ended by the recognizer.
+    EXPECT_FALSE(firstFuture.result().has_value());
+    EXPECT_FALSE(first.completed());
+    EXPECT_THAT(first.texts(), IsEmpty());
+}
+
+TEST_F(HumanRecognizerTest, ANewStartCancelsTheRunningTask) {
+    start();
+    auto running = speech->lastTask();
+    start();
+    EXPECT_TRUE(running->cancelled);
+    EXPECT_FALSE(speech->lastTask()->cancelled);
+}
+
+// The reports reach the actor in the order they were sent: a finish sent right after the final
+// transcript never fails a recognised sentence.
+TEST_F(HumanRecognizerTest, TheFinishNeverOvertakesTheFinalTranscript) {
+    for (int round = 0; round < 30; ++round) {
+        auto [future, publisher] = start();
+        auto task = speech->lastTask();
+        std::thread platform([&] {
+            finalResult(task, "hello");
+            finish(task);
+        });
+        platform.join();
+        ASSERT_EQ(awaitResult(future.value()), "hello") << "round " << round;
+    }
+}
+
+TEST_F(HumanRecognizerTest, StopEndsTheAudioOnlyWhileTheEngineRuns) {
+    awaitResult(recognizer->stop());
+    awaitResult(recognizer->stop());
+    EXPECT_THAT(messages(), ElementsAre("Stop", "Stop"));
+
+    start();
+    auto task = speech->lastTask();
+    log.clear();
+    awaitResult(recognizer->stop());
+    EXPECT_TRUE(task->finished);
+    EXPECT_FALSE(task->cancelled);
+    EXPECT_THAT(messages(), ElementsAre("Stop"));
+
+    // Stopping the engine before the recognition's audio was ended leaves the task alone.
+    start();
+    task = speech->lastTask();
+    log.clear();
+    awaitResult(recognizer->deactivate());
+    awaitResult(recognizer->stop());
+    EXPECT_FALSE(task->finished);
+    EXPECT_THAT(messages(), ElementsAre("Stopping audio session", "Stop"));
+}
+
+TEST_F(HumanRecognizerTest, NoMicrophoneOrNoRecognizerFailsTheStartWithConfiguration) {
+    struct Case {
+        const char* name;
+        std::function<void()> breakIt;
+        std::function<void()> mendIt;
+    };
+    const std::vector<Case> cases = {
+        {"no microphone", [] { ::setenv("QUIMBEL_MICROPHONE", "none", 1); },
+         [] { ::setenv("QUIMBEL_MICROPHONE", "lavfi:anullsrc=r=16000:cl=mono", 1); }},
+        {"no speech recognizer", [this] { speech->available = false; }, [this] { speech->available = true; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto [future, publisher] = start();
+        PartialsSeen partials(publisher);
+        auto task = speech->lastTask();
+
+        c.breakIt();
+        try {
+            awaitResult(recognizer->start(nullptr));
+            ADD_FAILURE() << "the start did not fail";
+        } catch (const HumanRecognizerError& error) {
+            EXPECT_EQ(error, HumanRecognizerError::configuration);
+        }
+        c.mendIt();
+
+        // The earlier recognition's future and publisher are still the ones its task ends.
+        finalResult(task, "still here");
+        finish(task);
+        EXPECT_EQ(awaitResult(future.value()), "still here");
+        EXPECT_TRUE(partials.untilCompleted().empty());
+        awaitResult(recognizer->deactivate());
+    }
+}
+
+TEST_F(HumanRecognizerTest, ARecognizerThatBecomesUnavailableStopsTheRecognition) {
+    start();
+    auto task = speech->lastTask();
+    auto delegate = speech->delegate();
+    ASSERT_TRUE(delegate);
+    delegate->speechRecognizerAvailabilityDidChange(true);
+    delegate->speechRecognizerAvailabilityDidChange(false);
+    EXPECT_TRUE(eventually([&] { return task->finished.load(); }));
+    EXPECT_THAT(messages(), ElementsAre("Started", "Stop"));
+}
+
+}  // namespace
