@@ -1,0 +1,176 @@
+// The audio engine reading real sources: sound files written here and lavfi graphs stand for
+// the microphone.
+#include "media/audio_engine.hpp"
+
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <numbers>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "media/capture_device.hpp"
+#include "media/capture_error.hpp"
+#include "speech_audio.hpp"
+
+namespace {
+
+using namespace std::chrono_literals;
+using media::AudioFormat;
+using media::AudioPCMBuffer;
+
+// Keeps what the tap receives until enough has arrived.
+class TapRecorder {
+public:
+    media::AudioInputNode::TapBlock block() {
+        return [this](const AudioPCMBuffer& buffer) {
+            std::lock_guard lock(mutex_);
+            buffers_.push_back(buffer);
+            arrived_.notify_all();
+        };
+    }
+    std::vector<AudioPCMBuffer> waitFor(std::size_t count) {
+        std::unique_lock lock(mutex_);
+        if (!arrived_.wait_for(lock, 10s, [&] { return buffers_.size() >= count; }))
+            throw std::runtime_error("the tap received too little");
+        return {buffers_.begin(), buffers_.begin() + static_cast<std::ptrdiff_t>(count)};
+    }
+    std::size_t count() {
+        std::lock_guard lock(mutex_);
+        return buffers_.size();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::vector<AudioPCMBuffer> buffers_;
+};
+
+// The first channel of the buffers, one after another.
+std::vector<float> firstChannel(const std::vector<AudioPCMBuffer>& buffers) {
+    std::vector<float> samples;
+    for (const auto& buffer : buffers) samples.insert(samples.end(), buffer.channels[0].begin(), buffer.channels[0].end());
+    return samples;
+}
+
+class AudioEngineTest : public testing::Test {
+protected:
+    void SetUp() override { std::filesystem::create_directories(directory); }
+    void TearDown() override {
+        ::unsetenv("QUIMBEL_MICROPHONE");
+        media::CaptureDevice::setSourcePacing(media::SourcePacing::realTime);
+        std::filesystem::remove_all(directory);
+    }
+
+    void useMicrophone(const std::string& device) { ::setenv("QUIMBEL_MICROPHONE", device.c_str(), 1); }
+
+    std::filesystem::path directory =
+        std::filesystem::temp_directory_path() /
+        ("audio-engine-" + std::to_string(::getpid()) + "-" +
+         testing::UnitTest::GetInstance()->current_test_info()->name());
+};
+
+TEST_F(AudioEngineTest, TheInputFormatIsTheMicrophones) {
+    speech_audio::writeWav(directory / "voice.wav", std::vector<std::int16_t>(2205), 22050, 1);
+    struct Case {
+        std::string microphone;
+        AudioFormat format;
+    };
+    for (const Case& c : {Case{"none", {0, 0}}, Case{"file:" + (directory / "missing.wav").string(), {0, 0}},
+                          Case{"file:" + (directory / "voice.wav").string(), {22050, 1}},
+                          Case{"lavfi:anullsrc=r=48000:cl=stereo", {48000, 2}}}) {
+        SCOPED_TRACE(c.microphone);
+        useMicrophone(c.microphone);
+        media::AudioEngine engine;
+        EXPECT_EQ(engine.inputNode().inputFormat(), c.format);
+    }
+}
+
+TEST_F(AudioEngineTest, TheTapReceivesEverySampleInWholeBuffersThenSilence) {
+    std::vector<std::int16_t> ramp(5000);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ramp[i] = static_cast<std::int16_t>((i * 37) % 20000) - 10000;
+    speech_audio::writeWav(directory / "ramp.wav", ramp, 16000, 1);
+    useMicrophone("file:" + (directory / "ramp.wav").string());
+    media::CaptureDevice::setSourcePacing(media::SourcePacing::asFastAsPossible);
+
+    media::AudioEngine engine;
+    TapRecorder tap;
+    engine.inputNode().installTap(1024, engine.inputNode().inputFormat(), tap.block());
+    engine.prepare();
+    engine.start();
+    auto buffers = tap.waitFor(6);
+    engine.stop();
+
+    for (const auto& buffer : buffers) {
+        EXPECT_EQ(buffer.frameLength(), 1024u);
+        EXPECT_EQ(buffer.format, (AudioFormat{16000, 1}));
+    }
+    auto samples = firstChannel(buffers);
+    for (std::size_t i = 0; i < ramp.size(); ++i) ASSERT_EQ(samples[i], ramp[i] / 32768.0f) << "sample " << i;
+    for (std::size_t i = ramp.size(); i < samples.size(); ++i) ASSERT_EQ(samples[i], 0.0f) << "sample " << i;
+}
+
+TEST_F(AudioEngineTest, TheTapConvertsToItsOwnRateAndChannelCount) {
+    // One second of a 440 Hz tone at 48 kHz in both channels.
+    std::vector<std::int16_t> tone;
+    for (int i = 0; i < 48000; ++i) {
+        auto value = static_cast<std::int16_t>(16000 * std::sin(2 * std::numbers::pi * 440 * i / 48000.0));
+        tone.push_back(value);
+        tone.push_back(value);
+    }
+    speech_audio::writeWav(directory / "tone.wav", tone, 48000, 2);
+    useMicrophone("file:" + (directory / "tone.wav").string());
+    media::CaptureDevice::setSourcePacing(media::SourcePacing::asFastAsPossible);
+
+    media::AudioEngine engine;
+    TapRecorder tap;
+    engine.inputNode().installTap(1024, AudioFormat{16000, 1}, tap.block());
+    engine.start();
+    auto buffers = tap.waitFor(20);
+    engine.stop();
+
+    EXPECT_EQ(buffers.front().format, (AudioFormat{16000, 1}));
+    EXPECT_EQ(buffers.front().channels.size(), 1u);
+    // The tone lasts one second of the new rate: loud up to 16000 samples, silent after.
+    auto samples = firstChannel(buffers);
+    auto rms = [&](std::size_t from, std::size_t to) {
+        double sum = 0;
+        for (std::size_t i = from; i < to; ++i) sum += samples[i] * samples[i];
+        return std::sqrt(sum / static_cast<double>(to - from));
+    };
+    EXPECT_NEAR(rms(100, 15900), 16000 / 32768.0 / std::sqrt(2.0), 0.01);
+    EXPECT_LT(rms(16100, 20000), 0.001);
+}
+
+TEST_F(AudioEngineTest, StartingStoppingAndRemovingTheTap) {
+    useMicrophone("none");
+    media::AudioEngine missing;
+    EXPECT_THROW(missing.start(), media::CaptureError);
+    EXPECT_FALSE(missing.isRunning());
+
+    useMicrophone("lavfi:anullsrc=r=16000:cl=mono");
+    media::AudioEngine engine;
+    TapRecorder tap;
+    engine.inputNode().installTap(1024, engine.inputNode().inputFormat(), tap.block());
+    engine.start();
+    engine.start();  // already running: nothing happens
+    EXPECT_TRUE(engine.isRunning());
+    tap.waitFor(2);
+
+    engine.inputNode().removeTap();
+    std::size_t afterRemoval = tap.count();
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(tap.count(), afterRemoval);
+
+    engine.stop();
+    EXPECT_FALSE(engine.isRunning());
+    engine.inputNode().installTap(1024, engine.inputNode().inputFormat(), tap.block());
+    engine.start();
+    tap.waitFor(afterRemoval + 2);
+    engine.stop();
+}
+
+}  // namespace
