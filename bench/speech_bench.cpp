@@ -1,0 +1,250 @@
+// Speech recognition as the translator uses it: recorded speech fed to the recognizer buffer by
+// buffer, as the microphone tap feeds it.
+//   librivox: the word error rate over PocketSphinx's five recorded librivox sentences and
+//     their transcription, with the full English model (the command-line decoder's rate over
+//     the same sentences is 36.6 %; ours must be no worse), and the real-time factor, by the
+//     clock and by the CPU time used.
+//   grammar: the real-time factor with a JSGF grammar ("go forward ten meters").
+//   partial latency: the sentences fed at the pace of a microphone (1024 frames every 64 ms);
+//     the time from appending a buffer to the partial transcription it brings. The decoder
+//     keeps up with the pace, so a partial reflects the last buffer appended before it.
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <thread>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+
+#include "speech/speech_recognizer.hpp"
+#include "speech_audio.hpp"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr double kCommandLineWordErrorRate = 36.6;
+constexpr std::size_t kBufferFrames = 1024;
+constexpr auto kBufferDuration = std::chrono::microseconds(kBufferFrames * 1'000'000 / 16000);
+
+std::vector<std::string> words(const std::string& text) {
+    std::istringstream stream(text);
+    std::vector<std::string> result;
+    for (std::string word; stream >> word;)
+        if (word != "<s>" && word != "</s>") result.push_back(word);
+    return result;
+}
+
+// Substitutions, insertions and deletions that turn `hypothesis` into `reference`.
+std::size_t editDistance(const std::vector<std::string>& reference, const std::vector<std::string>& hypothesis) {
+    std::vector<std::size_t> row(hypothesis.size() + 1);
+    for (std::size_t j = 0; j < row.size(); ++j) row[j] = j;
+    for (std::size_t i = 1; i <= reference.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= hypothesis.size(); ++j) {
+            std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (reference[i - 1] == hypothesis[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row.back();
+}
+
+struct Clip {
+    std::string reference;
+    std::vector<std::int16_t> samples;
+};
+
+// The librivox sentences with their transcriptions ("<s> words </s> (clip id)").
+std::vector<Clip> librivoxClips() {
+    std::ifstream transcription(speech_audio::testData() / "librivox" / "transcription");
+    std::vector<Clip> clips;
+    for (std::string line; std::getline(transcription, line);) {
+        auto open = line.rfind('(');
+        auto close = line.rfind(')');
+        if (open == std::string::npos || close == std::string::npos) continue;
+        std::string id = line.substr(open + 1, close - open - 1);
+        auto sound = speech_audio::readWav(speech_audio::testData() / "librivox" / (id + ".wav"));
+        if (sound.sampleRate != 16000 || sound.channels != 1) throw std::runtime_error(id + " is not 16 kHz mono");
+        clips.push_back({line.substr(0, open), std::move(sound.samples)});
+    }
+    if (clips.empty()) throw std::runtime_error("no librivox sentences");
+    return clips;
+}
+
+// Notes the reports of one task with the moments they arrived.
+class Listener final : public speech::SpeechRecognitionTaskDelegate {
+public:
+    void speechRecognitionTaskDidHypothesizeTranscription(const std::shared_ptr<speech::SpeechRecognitionTask>&,
+                                                          const speech::Transcription&) override {
+        std::lock_guard lock(mutex_);
+        partialTimes_.push_back(Clock::now());
+    }
+    void speechRecognitionTaskDidFinishRecognition(const std::shared_ptr<speech::SpeechRecognitionTask>&,
+                                                   const speech::SpeechRecognitionResult& result) override {
+        std::lock_guard lock(mutex_);
+        transcript_ = result.bestTranscription.formattedString;
+    }
+    void speechRecognitionTaskDidFinishSuccessfully(const std::shared_ptr<speech::SpeechRecognitionTask>&,
+                                                    bool) override {
+        std::lock_guard lock(mutex_);
+        finishedAt_ = Clock::now();
+        finished_.notify_all();
+    }
+
+    // Waits for the finish; the final transcript ("" when there was none) and when it finished.
+    std::pair<std::string, Clock::time_point> awaitFinish() {
+        std::unique_lock lock(mutex_);
+        if (!finished_.wait_for(lock, std::chrono::minutes(2), [this] { return finishedAt_.has_value(); }))
+            throw std::runtime_error("the recognition did not finish");
+        return {transcript_, *finishedAt_};
+    }
+    std::vector<Clock::time_point> partialTimes() {
+        std::lock_guard lock(mutex_);
+        return partialTimes_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable finished_;
+    std::string transcript_;
+    std::optional<Clock::time_point> finishedAt_;
+    std::vector<Clock::time_point> partialTimes_;
+};
+
+struct Recognised {
+    std::string transcript;
+    double seconds = 0;  // from the first buffer to the finish
+    std::vector<Clock::time_point> appendTimes;
+    std::vector<Clock::time_point> partialTimes;
+};
+
+// Feeds the samples buffer by buffer, as fast as possible or at the microphone's pace.
+Recognised recognise(speech::SpeechRecognizer& recognizer, const std::vector<std::int16_t>& samples, bool paced) {
+    auto listener = std::make_shared<Listener>();
+    auto request = std::make_shared<speech::SpeechAudioBufferRecognitionRequest>();
+    auto task = recognizer.recognitionTask(request, listener);
+    Recognised recognised;
+    const auto begin = Clock::now();
+    auto due = begin;
+    for (const auto& buffer : speech_audio::buffersOf(samples, 16000, 1, kBufferFrames)) {
+        if (paced) {
+            std::this_thread::sleep_until(due);
+            due += kBufferDuration;
+        }
+        recognised.appendTimes.push_back(Clock::now());
+        request->append(buffer);
+    }
+    request->endAudio();
+    auto [transcript, finishedAt] = listener->awaitFinish();
+    recognised.transcript = transcript;
+    recognised.seconds = std::chrono::duration<double>(finishedAt - begin).count();
+    recognised.partialTimes = listener->partialTimes();
+    return recognised;
+}
+
+std::shared_ptr<speech::SpeechRecognizer> recognizerWith(const char* grammar) {
+    if (grammar)
+        ::setenv("QUIMBEL_SPEECH_GRAMMAR", grammar, 1);
+    else
+        ::unsetenv("QUIMBEL_SPEECH_GRAMMAR");
+    ::unsetenv("QUIMBEL_SPEECH_LM");
+    auto recognizer = speech::SpeechRecognizer::make(foundation::Locale::fromIdentifier("en_US"));
+    if (!recognizer->isAvailable()) throw std::runtime_error("the speech model cannot be loaded");
+    return recognizer;
+}
+
+// The process's CPU time: while the samples are fed as fast as possible the feeding thread only
+// waits, so this is the decoder's time, whatever else the machine runs.
+double processCpuSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+double audioSeconds(const std::vector<std::int16_t>& samples) { return static_cast<double>(samples.size()) / 16000; }
+
+void librivox(benchmark::State& state) {
+    auto clips = librivoxClips();
+    auto recognizer = recognizerWith(nullptr);
+    for (auto _ : state) {
+        std::size_t errors = 0;
+        std::size_t referenceWords = 0;
+        double decoding = 0;
+        double audio = 0;
+        const double cpuBefore = processCpuSeconds();
+        for (const auto& clip : clips) {
+            Recognised recognised = recognise(*recognizer, clip.samples, false);
+            auto reference = words(clip.reference);
+            errors += editDistance(reference, words(recognised.transcript));
+            referenceWords += reference.size();
+            decoding += recognised.seconds;
+            audio += audioSeconds(clip.samples);
+        }
+        state.counters["word_error_rate_%"] = 100.0 * static_cast<double>(errors) / static_cast<double>(referenceWords);
+        state.counters["command_line_%"] = kCommandLineWordErrorRate;
+        state.counters["real_time_factor"] = decoding / audio;
+        state.counters["cpu_real_time_factor"] = (processCpuSeconds() - cpuBefore) / audio;
+    }
+}
+
+void grammar(benchmark::State& state) {
+    auto samples = speech_audio::readRawSamples(speech_audio::goForward());
+    auto grammarFile = speech_audio::testData() / "goforward.gram";
+    auto recognizer = recognizerWith(grammarFile.c_str());
+    for (auto _ : state) {
+        double decoding = 0;
+        double audio = 0;
+        const double cpuBefore = processCpuSeconds();
+        for (int round = 0; round < 5; ++round) {
+            Recognised recognised = recognise(*recognizer, samples, false);
+            if (recognised.transcript != "go forward ten meters")
+                state.SkipWithError(("recognised \"" + recognised.transcript + "\"").c_str());
+            decoding += recognised.seconds;
+            audio += audioSeconds(samples);
+        }
+        state.counters["real_time_factor"] = decoding / audio;
+        state.counters["cpu_real_time_factor"] = (processCpuSeconds() - cpuBefore) / audio;
+    }
+}
+
+void partialLatency(benchmark::State& state) {
+    auto clips = librivoxClips();
+    auto recognizer = recognizerWith(nullptr);
+    for (auto _ : state) {
+        std::vector<double> latencies;
+        for (const auto& clip : clips) {
+            Recognised recognised = recognise(*recognizer, clip.samples, true);
+            for (auto partial : recognised.partialTimes) {
+                auto appended = std::upper_bound(recognised.appendTimes.begin(), recognised.appendTimes.end(), partial);
+                if (appended == recognised.appendTimes.begin()) continue;
+                latencies.push_back(std::chrono::duration<double, std::milli>(partial - *std::prev(appended)).count());
+            }
+        }
+        if (latencies.empty()) {
+            state.SkipWithError("no partial transcriptions");
+            break;
+        }
+        std::sort(latencies.begin(), latencies.end());
+        auto at = [&](double share) {
+            return latencies[std::min(latencies.size() - 1, static_cast<std::size_t>(share * latencies.size()))];
+        };
+        state.counters["median_ms"] = at(0.5);
+        state.counters["p95_ms"] = at(0.95);
+        state.counters["partials"] = static_cast<double>(latencies.size());
+    }
+}
+
+}  // namespace
+
+BENCHMARK(librivox)->Name("speech/librivox_full_model")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(grammar)->Name("speech/goforward_grammar")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(partialLatency)->Name("speech/partial_latency_paced")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
