@@ -179,6 +179,15 @@ void Canvas::drawWithShadow(const Shadow& shadow, const std::function<void(Canva
     }
     double inkX, inkY, inkWidth, inkHeight;
     cairo_recording_surface_ink_extents(recording.get(), &inkX, &inkY, &inkWidth, &inkHeight);
+    if (inkWidth < 0 || inkHeight < 0) {
+        // Content drawn through a group is unbounded to cairo: its ink is where the clip lets
+        // it show.
+        const Rect clip = deviceClipExtents(context_);
+        inkX = clip.x();
+        inkY = clip.y();
+        inkWidth = clip.width();
+        inkHeight = clip.height();
+    }
     if (inkWidth <= 0 || inkHeight <= 0) return;
 
     double offsetX = shadow.offset.x, offsetY = shadow.offset.y;
