@@ -1,0 +1,16 @@
+#pragma once
+
+#include <vector>
+
+#include "ui/state.hpp"
+#include "ui/view.hpp"
+
+namespace ui {
+
+// Pages side by side, one shown at a time: the page whose index `selection` holds. A
+// horizontal swipe moves to the next or previous page and writes its index; a new selection
+// slides to its page (animated when the change is). Only the shown page is in view (its
+// onAppear runs each time it is selected). No page index is drawn.
+View TabView(Binding<int> selection, std::vector<View> pages);
+
+}  // namespace ui
