@@ -220,10 +220,13 @@ void Canvas::drawWithShadow(const Shadow& shadow, const std::function<void(Canva
         cairo_restore(context_);
     }
 
+    // Only the ink is played back: painting the whole recording would composite the whole clip.
+    const Rect ink = outwardToPixels(Rect{inkX, inkY, inkWidth, inkHeight});
     cairo_save(context_);
     cairo_identity_matrix(context_);
     cairo_set_source_surface(context_, recording.get(), 0, 0);
-    cairo_paint(context_);
+    cairo_rectangle(context_, ink.x(), ink.y(), ink.width(), ink.height());
+    cairo_fill(context_);
     cairo_restore(context_);
 }
 
