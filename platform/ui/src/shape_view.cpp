@@ -1,3 +1,6 @@
+#include <cmath>
+
+#include "graphics/bitmap.hpp"
 #include "node.hpp"
 #include "ui/color.hpp"
 #include "ui/shapes.hpp"
@@ -51,6 +54,7 @@ public:
     void drawContent(Node& node, DrawContext& context) override {
         const auto& element = node.elementAs<PaintElement>();
         const Rect frame = node.presentedFrame(context.now);
+        if (!element.outline && !hasColor_ && drawCachedGradient(context.canvas, frame)) return;
         const graphics::Paint paint = hasColor_ ? graphics::Paint(color_.value(context.now)) : style_.paint;
         if (hasColor_ && color_.value(context.now).alpha <= 0) return;
         const graphics::Path path = element.outline ? element.outline(frame) : graphics::Path::rect(frame);
@@ -75,7 +79,30 @@ public:
     std::string kindName() const override { return kind_.empty() ? "Shape" : kind_; }
 
 private:
+    // A gradient that fills its frame is drawn once into a picture of the frame's pixels and
+    // copied from there while neither changes: a screen-sized gradient costs more to draw than
+    // to copy.
+    bool drawCachedGradient(graphics::Canvas& canvas, const Rect& frame) {
+        const AffineTransform device = canvas.transform();
+        if (device.b != 0 || device.c != 0 || device.a <= 0 || device.d <= 0) return false;
+        const int width = static_cast<int>(std::lround(frame.width() * device.a));
+        const int height = static_cast<int>(std::lround(frame.height() * device.d));
+        if (width <= 0 || height <= 0) return true;
+        if (!gradient_ || gradient_->width() != width || gradient_->height() != height || !(gradientStyle_ == style_)) {
+            auto picture = std::make_shared<graphics::Bitmap>(width, height);
+            graphics::Canvas painter(*picture);
+            const Rect local(0, 0, width, height);
+            painter.fill(graphics::Path::rect(local), style_.paint, graphics::FillRule::nonZero, local);
+            gradient_ = std::move(picture);
+            gradientStyle_ = style_;
+        }
+        canvas.drawBitmap(*gradient_, frame);
+        return true;
+    }
+
     ShapeStyle style_ = graphics::Color::black();
+    std::shared_ptr<graphics::Bitmap> gradient_;
+    ShapeStyle gradientStyle_ = graphics::Color::clear();
     AnimatedValue<graphics::Color> color_;
     bool hasColor_ = false;
     std::string kind_;

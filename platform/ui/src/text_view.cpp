@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 
 #include "node.hpp"
@@ -33,6 +34,9 @@ graphics::TextStyle styleOf(const Environment& environment) {
     style.minimumScaleFactor = environment.minimumScaleFactor;
     return style;
 }
+
+// Layouts a text keeps for the sizes it was measured in.
+constexpr std::size_t maximumLayouts = 24;
 
 double limit(std::optional<double> length) {
     return length && std::isfinite(*length) ? std::max(0.0, *length) : infinity;
@@ -76,14 +80,16 @@ private:
     // The layout within a size: the one measured for it, or one measured for a size it takes
     // exactly (the frame a parent gives after measuring).
     graphics::TextLayout layout(Size within) {
-        for (const auto& [size, layout] : layouts_) {
-            if (size == within) return layout;
-        }
-        for (const auto& [size, layout] : layouts_) {
-            if (layout.size() == within) return layout;
+        // Stacks ask a text for its size under a handful of proposals in every layout; the
+        // layouts are kept, the most recently used last.
+        for (auto entry = layouts_.begin(); entry != layouts_.end(); ++entry) {
+            if (entry->first == within || entry->second.size() == within) {
+                std::rotate(entry, entry + 1, layouts_.end());
+                return layouts_.back().second;
+            }
         }
         graphics::TextLayout made(content_, style_, within);
-        if (layouts_.size() >= 8) layouts_.erase(layouts_.begin());
+        if (layouts_.size() >= maximumLayouts) layouts_.erase(layouts_.begin());
         layouts_.emplace_back(within, made);
         return made;
     }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include "concurrency/subject.hpp"
 #include "concurrency/task.hpp"
 #include "test_models.hpp"
 #include "ui/testing.hpp"
@@ -163,7 +166,7 @@ TEST(ViewLifecycle, AppearDisappearAndChangeRunInOrder) {
             return VStack({If(controls->shown.get(), Text("watched")
                                                          .onAppear([events] { events->push_back("appear"); })
                                                          .onDisappear([events] { events->push_back("disappear"); })),
-                           Text("g").onChange<int>(controls->generation.get(), [events](const int& before, const int& after) {
+                           Text("g").onChange(controls->generation.get(), [events](const int& before, const int& after) {
                                events->push_back("change " + std::to_string(before) + " to " + std::to_string(after));
                            })});
         }
@@ -176,6 +179,28 @@ TEST(ViewLifecycle, AppearDisappearAndChangeRunInOrder) {
     controls->shown = true;
     tester.settle();
     EXPECT_EQ(*events, (std::vector<std::string>{"appear", "change 0 to 5", "disappear", "appear"}));
+}
+
+TEST(ViewLifecycle, ValuesAViewReceivesArriveOnTheMainActor) {
+    concurrency::PassthroughSubject<int> subject;
+    auto received = std::make_shared<std::vector<int>>();
+    struct Listener {
+        concurrency::Publisher<int> values;
+        std::shared_ptr<std::vector<int>> received;
+        View body() const {
+            auto received = this->received;
+            return Text("listening").onReceive(values, [received](const int& value) { received->push_back(value); });
+        }
+    };
+    ViewTester tester(Listener{subject.publisher(), received});
+    std::thread sender([&] {
+        subject.send(1);
+        subject.send(2);
+    });
+    sender.join();
+    EXPECT_TRUE(received->empty());
+    tester.settle();
+    EXPECT_EQ(*received, (std::vector<int>{1, 2}));
 }
 
 asio::awaitable<void> waitLong(std::shared_ptr<std::vector<std::string>> events) {

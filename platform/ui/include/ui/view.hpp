@@ -182,7 +182,8 @@ public:
     View onDisappear(std::function<void()> action) const;
     // Runs with the old and the new value after an update in which `value` changed.
     template <typename T>
-    View onChange(const T& value, std::function<void(const T& oldValue, const T& newValue)> action) const {
+    View onChange(const T& value,
+                  std::type_identity_t<std::function<void(const T& oldValue, const T& newValue)>> action) const {
         return onChangeErased(detail::AnyValue(value), [action = std::move(action)](const detail::AnyValue& oldValue,
                                                                                    const detail::AnyValue& newValue) {
             action(oldValue.get<T>(), newValue.get<T>());
@@ -190,7 +191,8 @@ public:
     }
     // Runs `action` on the main actor with every value `publisher` sends while the view exists.
     template <typename T, typename E>
-    View onReceive(concurrency::Publisher<T, E> publisher, std::function<void(const T&)> action) const {
+    View onReceive(concurrency::Publisher<T, E> publisher,
+                   std::type_identity_t<std::function<void(const T&)>> action) const {
         auto subscribe = [publisher](std::function<void(const std::any&)> deliver) {
             return publisher.sink([deliver = std::move(deliver)](const T& value) { deliver(std::any(value)); });
         };
