@@ -114,8 +114,13 @@ Screen::Screen(View root, ScreenMetrics metrics)
 
 Screen::~Screen() {
     *alive_ = false;
+    // Views that go may end their own presentations: the layers are out of the list first.
+    auto layers = std::move(presented_);
     presented_.clear();
-    rootLayer_.reset();
+    layers.clear();
+    auto root = std::move(rootLayer_);
+    root.reset();
+    presented_.clear();
 }
 
 void Screen::setRoot(View root) {

@@ -189,6 +189,7 @@ Window::Window(View root, WindowOptions options) : state_(std::make_unique<State
 }
 
 Window::~Window() {
+    state_->prompt.reset();
     state_->screen.reset();
     state_->release();
 }

@@ -101,6 +101,15 @@ TEST(Presentation, ASheetShowsWhileItsBindingHoldsAndClosesByDragOrEscape) {
     EXPECT_TRUE(tester.screen().presentedLayers().empty());
 }
 
+TEST(Presentation, PresentationsInsidePresentationsGoWithTheScreen) {
+    auto tester = std::make_unique<ViewTester>(
+        Text("under").sheet(Binding<bool>::constant(true),
+                            Text("sheet").alert("Inside", Binding<bool>::constant(true), {AlertButton{"OK"}})));
+    ASSERT_EQ(tester->screen().presentedLayers().size(), 2u);
+    EXPECT_TRUE(tester->screen().frontLayer().findText("Inside"));
+    tester.reset();
+}
+
 TEST(Presentation, ACoverFollowsAGetOnlyConditionAndIgnoresEscape) {
     auto controls = std::make_shared<Controls>();
     auto log = std::make_shared<std::vector<std::string>>();
