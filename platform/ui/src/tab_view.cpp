@@ -17,11 +17,12 @@ constexpr double edgeResistance = 3;
 
 class TabViewElement final : public Element {
 public:
-    TabViewElement(Binding<int> selection, std::vector<View> pages)
-        : selection(std::move(selection)), pages(std::move(pages)) {}
+    TabViewElement(Binding<int> selection, std::vector<View> pages, TabViewOptions options)
+        : selection(std::move(selection)), pages(std::move(pages)), options(options) {}
     std::unique_ptr<Behavior> makeBehavior() const override;
     Binding<int> selection;
     std::vector<View> pages;
+    TabViewOptions options;
 };
 
 class TabViewBehavior final : public Behavior, public DragHandler {
@@ -87,7 +88,8 @@ public:
     }
 
     bool takesDrag(const Node& node, Point translation) const override {
-        return std::abs(translation.x) > std::abs(translation.y) && node.elementAs<TabViewElement>().pages.size() > 1;
+        const auto& element = node.elementAs<TabViewElement>();
+        return element.options.swipes && std::abs(translation.x) > std::abs(translation.y) && element.pages.size() > 1;
     }
     void dragChanged(Node& node, Point translation) override {
         const int count = static_cast<int>(node.elementAs<TabViewElement>().pages.size());
@@ -105,10 +107,12 @@ public:
         const auto now = node.screen().now();
         position_.jump(position_.value(now) - drag_ / std::max(width_, 1.0));
         drag_ = 0;
-        position_.set(target, concurrency::Animation::defaultAnimation(), now);
         if (target != selected_) {
             concurrency::withAnimation([&] { element.selection.set(target); });
+            // A selection that cannot be written keeps its page.
+            if (element.selection.get() != target) target = selected_;
         }
+        position_.set(target, concurrency::Animation::defaultAnimation(), now);
         node.screen().setNeedsDisplay();
     }
 
@@ -129,8 +133,8 @@ std::unique_ptr<Behavior> TabViewElement::makeBehavior() const { return std::mak
 }  // namespace
 }  // namespace detail
 
-View TabView(Binding<int> selection, std::vector<View> pages) {
-    return View(std::make_shared<detail::TabViewElement>(std::move(selection), std::move(pages)));
+View TabView(Binding<int> selection, std::vector<View> pages, TabViewOptions options) {
+    return View(std::make_shared<detail::TabViewElement>(std::move(selection), std::move(pages), options));
 }
 
 }  // namespace ui

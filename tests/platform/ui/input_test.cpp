@@ -105,6 +105,13 @@ TEST(Input, APagerFollowsSwipesAndItsSelection) {
     tester.advance(0.4);
     EXPECT_NEAR(tester.findText("page 2").visualCenter().x, 196.5, 0.5);
     EXPECT_EQ(*log, (std::vector<std::string>{"shown 0", "shown 1", "shown 2"}));
+
+    // A pager without swiping turns only by its selection.
+    auto selection = std::make_shared<int>(0);
+    ViewTester fixed(TabView(Binding<int>([selection] { return *selection; }, [selection](int value) { *selection = value; }),
+                             {Color::white(), Color::black()}, {.swipes = false}));
+    fixed.drag({300, 300}, {50, 300});
+    EXPECT_EQ(*selection, 0);
 }
 
 TEST(Input, TheFocusGoesToTheTappedViewAndCanBeResigned) {
