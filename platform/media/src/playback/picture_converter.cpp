@@ -1,0 +1,58 @@
+#include "picture_converter.hpp"
+
+#include <cstdint>
+#include <cstring>
+
+namespace media::playback {
+
+namespace {
+
+// `source` turned clockwise by `rotation` degrees.
+graphics::Bitmap turned(const graphics::Bitmap& source, int rotation) {
+    const int width = source.width();
+    const int height = source.height();
+    const bool quarter = rotation == 90 || rotation == 270;
+    graphics::Bitmap result(quarter ? height : width, quarter ? width : height);
+    const int sourceStride = source.stride() / 4;
+    const int resultStride = result.stride() / 4;
+    const auto* from = reinterpret_cast<const std::uint32_t*>(source.data());
+    auto* to = reinterpret_cast<std::uint32_t*>(result.data());
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            int tx = x;
+            int ty = y;
+            if (rotation == 90) {
+                tx = height - 1 - y;
+                ty = x;
+            } else if (rotation == 180) {
+                tx = width - 1 - x;
+                ty = height - 1 - y;
+            } else if (rotation == 270) {
+                tx = y;
+                ty = width - 1 - x;
+            }
+            to[ty * resultStride + tx] = from[y * sourceStride + x];
+        }
+    }
+    result.markDirty();
+    return result;
+}
+
+}  // namespace
+
+std::shared_ptr<const graphics::Bitmap> PictureConverter::upright(const AVFrame& frame, int rotation) {
+    if (frame.width <= 0 || frame.height <= 0) return nullptr;
+    scaler_.reset(sws_getCachedContext(scaler_.release(), frame.width, frame.height,
+                                       static_cast<AVPixelFormat>(frame.format), frame.width, frame.height,
+                                       AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (!scaler_) return nullptr;
+    graphics::Bitmap picture(frame.width, frame.height);
+    std::uint8_t* planes[4] = {picture.data(), nullptr, nullptr, nullptr};
+    int strides[4] = {picture.stride(), 0, 0, 0};
+    sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
+    picture.markDirty();
+    if (rotation == 0) return std::make_shared<const graphics::Bitmap>(std::move(picture));
+    return std::make_shared<const graphics::Bitmap>(turned(picture, rotation));
+}
+
+}  // namespace media::playback

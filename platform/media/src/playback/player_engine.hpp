@@ -1,0 +1,91 @@
+#pragma once
+
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "audio_converter.hpp"
+#include "media/player.hpp"
+#include "picture_converter.hpp"
+#include "playback_clock.hpp"
+#include "player_frames.hpp"
+#include "player_sound.hpp"
+#include "stream_reader.hpp"
+
+namespace media::playback {
+
+// What a Player does: the control calls on the caller's thread, and a thread of its own that
+// decodes the current item ahead of its time, shows each picture when it is due, hands the
+// sound to the output and ends the item.
+class PlayerEngine : public std::enable_shared_from_this<PlayerEngine> {
+public:
+    PlayerEngine();
+    ~PlayerEngine();
+    PlayerEngine(const PlayerEngine&) = delete;
+    PlayerEngine& operator=(const PlayerEngine&) = delete;
+
+    // Starts the thread; once, right after the engine is made.
+    void start();
+    // Ends the thread and the sound; once, before the engine goes.
+    void shutdown();
+
+    std::shared_ptr<PlayerItem> currentItem() const;
+    void replaceCurrentItem(std::shared_ptr<PlayerItem> item);
+    void play();
+    void pause();
+    float rate() const;
+    void seek(double seconds);
+    double currentTime() const;
+    std::shared_ptr<PlayerFrames> frames() const { return frames_; }
+
+private:
+    // On the engine's thread.
+    void run();
+    void load(const std::shared_ptr<PlayerItem>& item);
+    void moveTo(double seconds);
+    void fillSound();
+    void fillPictures();
+    void showDuePictures();
+    void finishItem();
+    std::chrono::milliseconds nextWait(bool playing) const;
+    // After the output interrupted the sound.
+    void interrupted();
+    void startTimeWhenReady();
+
+    std::shared_ptr<PlaybackClock> clock_ = std::make_shared<PlaybackClock>();
+    std::shared_ptr<PlayerFrames> frames_ = std::make_shared<PlayerFrames>();
+    std::shared_ptr<PlayerSound> sound_;
+
+    // The control state, shared with the thread.
+    mutable std::mutex mutex_;
+    std::condition_variable wake_;
+    bool quit_ = false;
+    bool woken_ = false;
+    std::shared_ptr<PlayerItem> item_;
+    std::optional<std::shared_ptr<PlayerItem>> pendingItem_;
+    std::optional<double> pendingSeek_;
+    float rate_ = 0;
+    bool ready_ = false;  // the thread has loaded the current item
+
+    // The engine's thread alone uses these.
+    struct Picture {
+        capture::FramePtr frame;
+        double time = 0;
+    };
+    std::shared_ptr<PlayerItem> loaded_;
+    std::unique_ptr<StreamReader> pictureReader_;
+    std::unique_ptr<StreamReader> soundReader_;
+    AudioConverter soundConverter_;
+    PictureConverter pictureConverter_;
+    std::deque<Picture> pictures_;
+    bool picturesEnded_ = true;
+    bool soundEnded_ = true;
+    double soundStartsAt_ = 0;  // sound before this time is dropped (after a move)
+
+    std::thread thread_;
+};
+
+}  // namespace media::playback
