@@ -13,9 +13,12 @@
 #include "foundation/locale.hpp"
 #include "foundation/logger.hpp"
 #include "foundation/process_info.hpp"
+#include "foundation/error.hpp"
 #include "foundation/url.hpp"
+#include "shell/quimbel_app_view.hpp"
 #include "sys/application.hpp"
 #include "sys/user_notifications.hpp"
+#include "ui/window.hpp"
 
 namespace {
 
@@ -54,10 +57,54 @@ bool runMainActorUntil(const std::function<bool()>& done, std::chrono::steady_cl
     return true;
 }
 
+// The run without a window (QUIMBEL_HEADLESS=1): start-up runs to its end, as far as the router
+// leaving the splash, then the program exits; 1 when start-up does not finish in time.
+int runHeadless(sys::Application& application) {
+    const foundation::Logger log("Quimbel", "Main");
+    application.becomeActive();
+    auto router = std::make_shared<quimbel::ApplicationRouter>();
+    router->start();
+    const bool started = runMainActorUntil(
+        [&router] { return router->state().get() != quimbel::ApplicationState::splash; }, kStartupTimeout);
+    if (!started) {
+        log.error("Start-up did not finish within %ld seconds", static_cast<long>(kStartupTimeout.count()));
+        return 1;
+    }
+    const char* screen = router->state().get() == quimbel::ApplicationState::main ? "main" : "onboarding";
+    log.debug("Start-up finished, showing the %s screen", screen);
+    std::fprintf(stderr, "Quimbel: start-up finished; the %s screen would show now\n", screen);
+    application.resignActive();
+    return 0;
+}
+
+// The window with the root view until the user closes it. The application is active while the
+// window has the focus, and from the moment it opens.
+int runWindow(sys::Application& application) {
+    auto options = ui::WindowOptions::fromEnvironment();
+    options.onFocusChange = [&application](bool focused) {
+        if (focused) {
+            application.becomeActive();
+        } else {
+            application.resignActive();
+        }
+    };
+    std::unique_ptr<ui::Window> window;
+    try {
+        window = std::make_unique<ui::Window>(quimbel::QuimbelAppView{}, options);
+    } catch (const foundation::Error& error) {
+        std::fprintf(stderr, "quimbel: cannot open the window: %s (QUIMBEL_HEADLESS=1 runs without one)\n",
+                     error.what());
+        return 1;
+    }
+    application.becomeActive();
+    window->run();
+    application.resignActive();
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    const foundation::Logger log("Quimbel", "Main");
     const Arguments arguments = readArguments(argc, argv);
     for (const auto& argument : arguments.unknown) std::fprintf(stderr, "quimbel: ignoring \"%s\"\n", argument.c_str());
 
@@ -74,22 +121,6 @@ int main(int argc, char** argv) {
     sys::UserNotificationCenter::current().startDelivering();
     for (const auto& url : arguments.urls) application.open(url);
 
-    // The window comes with the view framework; until then every run is a run without one.
-    if (foundation::ProcessInfo::environment("QUIMBEL_HEADLESS") != "1") {
-        std::fprintf(stderr, "Quimbel: no window yet, running the headless start-up\n");
-    }
-    application.becomeActive();
-    auto router = std::make_shared<quimbel::ApplicationRouter>();
-    router->start();
-    const bool started = runMainActorUntil(
-        [&router] { return router->state().get() != quimbel::ApplicationState::splash; }, kStartupTimeout);
-    if (!started) {
-        log.error("Start-up did not finish within %ld seconds", static_cast<long>(kStartupTimeout.count()));
-        return 1;
-    }
-    const char* screen = router->state().get() == quimbel::ApplicationState::main ? "main" : "onboarding";
-    log.debug("Start-up finished, showing the %s screen", screen);
-    std::fprintf(stderr, "Quimbel: start-up finished; the %s screen would show now\n", screen);
-    application.resignActive();
-    return 0;
+    if (foundation::ProcessInfo::environment("QUIMBEL_HEADLESS") == "1") return runHeadless(application);
+    return runWindow(application);
 }

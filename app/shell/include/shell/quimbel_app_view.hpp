@@ -1,0 +1,32 @@
+#pragma once
+
+#include <memory>
+
+#include "app/application_router.hpp"
+#include "ui/animation.hpp"
+#include "ui/state.hpp"
+#include "ui/view.hpp"
+
+namespace quimbel {
+
+// The window's content: it owns the router, made once when the view is first installed, and
+// shows the screen of the router's state. The splash starts the router when it appears; each
+// change of screen slides the new one in from the trailing edge and the old one out to the
+// leading edge.
+struct QuimbelAppView {
+    ui::StateObject<ApplicationRouter> router{[] { return std::make_shared<ApplicationRouter>(); }};
+
+    static ui::Transition appStateTransition();
+
+    ui::View body() const;
+};
+
+// What shows in place of a top-level screen that this build does not have yet: a plain screen
+// that names it.
+struct UpcomingScreenView {
+    ApplicationState state = ApplicationState::main;
+
+    ui::View body() const;
+};
+
+}  // namespace quimbel
