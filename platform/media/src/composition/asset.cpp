@@ -12,6 +12,7 @@ extern "C" {
 }
 
 #include "../capture/ffmpeg.hpp"
+#include "../decoding/stream_decoder.hpp"
 #include "concurrency/actor.hpp"
 #include "concurrency/continuation.hpp"
 #include "media/media_error.hpp"
@@ -73,18 +74,7 @@ std::shared_ptr<const Asset::Contents> readContents(const foundation::URL& url) 
     if (!url.isFileURL()) {
         throw MediaError(MediaError::cannotOpen, "Cannot open " + url.absoluteString() + ": not a file");
     }
-    capture::initialiseFFmpeg();
-    const std::string path = url.path().string();
-    AVFormatContext* opened = nullptr;
-    int status = avformat_open_input(&opened, ("file:" + path).c_str(), nullptr, nullptr);
-    if (status < 0) {
-        throw MediaError(MediaError::cannotOpen, "Cannot open " + path + ": " + capture::ffmpegErrorText(status));
-    }
-    capture::InputContextPtr input(opened);
-    status = avformat_find_stream_info(input.get(), nullptr);
-    if (status < 0) {
-        throw MediaError(MediaError::cannotOpen, "Cannot read " + path + ": " + capture::ffmpegErrorText(status));
-    }
+    const capture::InputContextPtr input = decoding::openMediaFile(url.path(), MediaError::cannotOpen);
 
     auto contents = std::make_shared<Asset::Contents>();
     std::optional<Time> longest;

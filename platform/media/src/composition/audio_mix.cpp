@@ -8,7 +8,7 @@ extern "C" {
 }
 
 #include "media/media_error.hpp"
-#include "stream_decoder.hpp"
+#include "export_decoding.hpp"
 
 namespace media::composition {
 
@@ -80,7 +80,8 @@ void addSegment(const CompositionTrackSegment& segment, AudioMix& mix) {
     const std::int64_t targetStart = sampleAt(segment.target.start(), rate);
     const auto mixLength = static_cast<std::int64_t>(mix.channels[0].size());
 
-    StreamDecoder decoder(segment.source.asset()->url().path(), segment.source.info().streamIndex);
+    decoding::StreamDecoder decoder(segment.source.asset()->url().path(), segment.source.info().streamIndex,
+                                    exportDecoding());
     Resampler resampler(decoder.context(), rate);
     std::int64_t position = 0;  // samples of the source converted so far
     auto take = [&](const float* left, const float* right, int count) {

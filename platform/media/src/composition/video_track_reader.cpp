@@ -24,7 +24,7 @@ VideoTrackReader::VideoTrackReader(std::filesystem::path path, int streamIndex)
 }
 
 void VideoTrackReader::restart() {
-    decoder_ = std::make_unique<StreamDecoder>(path_, streamIndex_);
+    decoder_ = std::make_unique<decoding::StreamDecoder>(path_, streamIndex_, exportDecoding());
     av_frame_unref(current_.get());
     av_frame_unref(next_.get());
     hasCurrent_ = hasNext_ = ended_ = atFirstFrame_ = false;

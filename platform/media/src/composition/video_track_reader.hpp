@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "../capture/ffmpeg.hpp"
-#include "stream_decoder.hpp"
+#include "export_decoding.hpp"
 
 namespace media::composition {
 
@@ -32,7 +32,7 @@ private:
 
     std::filesystem::path path_;
     int streamIndex_;
-    std::unique_ptr<StreamDecoder> decoder_;
+    std::unique_ptr<decoding::StreamDecoder> decoder_;
     capture::FramePtr current_;
     capture::FramePtr next_;
     double currentSeconds_ = 0;

@@ -3,7 +3,7 @@
 #include "audio_converter.hpp"
 #include "media/audio_output.hpp"
 #include "media/media_error.hpp"
-#include "stream_reader.hpp"
+#include "../decoding/stream_decoder.hpp"
 
 namespace media::playback {
 
@@ -13,7 +13,7 @@ constexpr std::size_t kLongestSoundSamples = kLongestSoundFrames * AudioOutput::
 }  // namespace
 
 std::vector<float> decodeWholeSound(const std::filesystem::path& path) {
-    StreamReader reader(path, AVMEDIA_TYPE_AUDIO);
+    decoding::StreamDecoder reader(path, AVMEDIA_TYPE_AUDIO, decoding::DecoderOptions{});
     AudioConverter converter;
     capture::FramePtr frame(av_frame_alloc());
     if (!frame) throw std::bad_alloc();

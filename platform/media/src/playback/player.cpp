@@ -1,7 +1,7 @@
 #include "media/player.hpp"
 
 #include "player_engine.hpp"
-#include "stream_reader.hpp"
+#include "media_summary.hpp"
 
 namespace media {
 

@@ -183,8 +183,8 @@ void PlayerEngine::load(const std::shared_ptr<PlayerItem>& item) {
     // The item opened when it was made; a reader that cannot open now leaves its part silent
     // or without pictures.
     try {
-        if (item->hasVideo()) pictureReader_ = std::make_unique<StreamReader>(item->url().path(), AVMEDIA_TYPE_VIDEO);
-        if (item->hasAudio()) soundReader_ = std::make_unique<StreamReader>(item->url().path(), AVMEDIA_TYPE_AUDIO);
+        if (item->hasVideo()) pictureReader_ = std::make_unique<decoding::StreamDecoder>(item->url().path(), AVMEDIA_TYPE_VIDEO, decoding::DecoderOptions{});
+        if (item->hasAudio()) soundReader_ = std::make_unique<decoding::StreamDecoder>(item->url().path(), AVMEDIA_TYPE_AUDIO, decoding::DecoderOptions{});
     } catch (const std::exception& error) {
         foundation::Logger("Platform", "Player").error("The item %s cannot be read: %s", item->url().lastPathComponent(),
                                                        error);

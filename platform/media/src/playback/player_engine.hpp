@@ -13,7 +13,7 @@
 #include "playback_clock.hpp"
 #include "player_frames.hpp"
 #include "player_sound.hpp"
-#include "stream_reader.hpp"
+#include "../decoding/stream_decoder.hpp"
 
 namespace media::playback {
 
@@ -76,8 +76,8 @@ private:
         double time = 0;
     };
     std::shared_ptr<PlayerItem> loaded_;
-    std::unique_ptr<StreamReader> pictureReader_;
-    std::unique_ptr<StreamReader> soundReader_;
+    std::unique_ptr<decoding::StreamDecoder> pictureReader_;
+    std::unique_ptr<decoding::StreamDecoder> soundReader_;
     AudioConverter soundConverter_;
     PictureConverter pictureConverter_;
     std::deque<Picture> pictures_;
