@@ -14,17 +14,6 @@ extern char** environ;
 
 namespace media::testing {
 
-TemporaryDirectory::TemporaryDirectory() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "quimbel-media-XXXXXX").string();
-    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a temporary folder");
-    path_ = pattern;
-}
-
-TemporaryDirectory::~TemporaryDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(path_, ignored);
-}
-
 std::string runProgram(const std::vector<std::string>& arguments) {
     int output[2];
     if (::pipe(output) != 0) throw std::runtime_error("cannot make a pipe");

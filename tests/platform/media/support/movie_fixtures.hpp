@@ -16,22 +16,12 @@
 #include <asio/use_future.hpp>
 #include <nlohmann/json.hpp>
 
+#include "test_support.hpp"
+
 namespace media::testing {
 
 // A fresh folder under the system's temporary folder, removed with everything in it.
-class TemporaryDirectory {
-public:
-    TemporaryDirectory();
-    ~TemporaryDirectory();
-    TemporaryDirectory(const TemporaryDirectory&) = delete;
-    TemporaryDirectory& operator=(const TemporaryDirectory&) = delete;
-
-    const std::filesystem::path& path() const { return path_; }
-    std::filesystem::path operator/(const std::filesystem::path& child) const { return path_ / child; }
-
-private:
-    std::filesystem::path path_;
-};
+using foundation::testing::TemporaryDirectory;
 
 // Runs `work` on `executor` and waits for it, returning its result or rethrowing its error.
 template <typename T, typename Executor>
