@@ -8,9 +8,11 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include "../capture/ffmpeg.hpp"
@@ -44,6 +46,15 @@ std::string hevcPreset() {
     foundation::Logger("Platform", "ExportSession")
         .error("QUIMBEL_HEVC_PRESET=%s is no x265 preset; using %s", *wanted, kDefaultHevcPreset);
     return kDefaultHevcPreset;
+}
+
+// The encoder's picture buffers are large. The C library would otherwise raise its threshold
+// for giving such blocks straight to the system once the first export frees them, and keep the
+// memory of every later export in its heap: the process would grow by tens of megabytes per
+// movie. A fixed threshold hands them back when an export ends.
+void returnLargeBuffersToTheSystem() {
+    static std::once_flag once;
+    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
 }
 
 // The number of pixels for a length in points, made even (4:2:0 pictures need it).
@@ -195,6 +206,7 @@ std::shared_ptr<ExportSession> ExportSession::make(std::shared_ptr<const Composi
     capture::initialiseFFmpeg();
     if (!composition || composition->tracks(MediaType::video).empty()) return nullptr;
     if (!avcodec_find_encoder_by_name("libx265") || !avcodec_find_encoder(AV_CODEC_ID_AAC)) return nullptr;
+    returnLargeBuffersToTheSystem();
     return std::shared_ptr<ExportSession>(new ExportSession(std::move(composition), preset));
 }
 
