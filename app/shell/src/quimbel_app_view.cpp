@@ -1,10 +1,7 @@
 #include "shell/quimbel_app_view.hpp"
 
-#include "foundation/locale.hpp"
+#include "emoji/emoji_list_view.hpp"
 #include "shell/app_intro_view.hpp"
-#include "ui/color.hpp"
-#include "ui/stacks.hpp"
-#include "ui/text.hpp"
 
 namespace quimbel {
 
@@ -14,29 +11,18 @@ ui::Transition QuimbelAppView::appStateTransition() {
 
 ui::View QuimbelAppView::body() const {
     const auto router = this->router.get();
-    const ApplicationState state = router->state();
-    ui::View screen;
-    if (state == ApplicationState::splash) {
+    if (router->state() == ApplicationState::splash) {
         std::weak_ptr<ApplicationRouter> weakRouter = router;
-        screen = ui::View(AppIntroView()).onAppear([weakRouter] {
-            if (auto shown = weakRouter.lock()) shown->start();
-        });
-    } else {
-        screen = UpcomingScreenView{state};
+        return ui::View(AppIntroView())
+            .onAppear([weakRouter] {
+                if (auto shown = weakRouter.lock()) shown->start();
+            })
+            .transition(appStateTransition())
+            .id("splash");
     }
-    return screen.transition(appStateTransition()).id(state);
-}
-
-ui::View UpcomingScreenView::body() const {
-    const std::string message = state == ApplicationState::onboarding
-                                    ? foundation::localized("The introduction comes next.")
-                                    : foundation::localized("The main screen comes next.");
-    return ui::ZStack({ui::Color::rgb255(116, 44, 239).ignoresSafeArea(),
-                       ui::Text(message)
-                           .font(ui::Font::custom("MakiSans-Regular", 22))
-                           .foregroundStyle(graphics::Color::white())
-                           .multilineTextAlignment(ui::TextAlignment::center)
-                           .padding(32)});
+    // The introduction and the main screen are not part of the program yet: both states show
+    // the sound board, which keeps its place when the state moves on from one to the other.
+    return ui::View(EmojiListView(overlays.binding(), nullptr)).ignoresSafeArea().transition(appStateTransition()).id("sound-board");
 }
 
 }  // namespace quimbel

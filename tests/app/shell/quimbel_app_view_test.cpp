@@ -41,16 +41,13 @@ protected:
     testing::LocaleScope locale{"en_US.UTF-8"};
 };
 
-TEST_F(QuimbelAppViewTest, SplashStartsTheRouterThenTheNextScreenSlidesInFromTheTrailingEdge) {
-    struct Case {
-        bool introductionCompleted;
-        std::string nextScreen;
-    };
-    const Case cases[] = {{false, "The introduction comes next."}, {true, "The main screen comes next."}};
-    for (const auto& item : cases) {
-        SCOPED_TRACE(item.nextScreen);
+TEST_F(QuimbelAppViewTest, SplashStartsTheRouterThenTheSoundBoardSlidesInFromTheTrailingEdge) {
+    home.copyResource("registry.json");
+    // Until the introduction and the main screen are part of the program, both lead to the board.
+    for (const bool introductionCompleted : {false, true}) {
+        SCOPED_TRACE(introductionCompleted ? "later launch" : "first launch");
         AppReadiness::resetForTesting();
-        foundation::UserDefaults::standard().set("onboarding_presented", item.introductionCompleted);
+        foundation::UserDefaults::standard().set("onboarding_presented", introductionCompleted);
         const auto launches = foundation::UserDefaults::standard().integer("app_launch_count");
 
         ViewTester tester{QuimbelAppView()};
@@ -59,14 +56,15 @@ TEST_F(QuimbelAppViewTest, SplashStartsTheRouterThenTheNextScreenSlidesInFromThe
             << "the splash started the router when it appeared";
         tester.advance(1);
         EXPECT_TRUE(tester.findImage("avatar_pet")) << "the splash waits for start-up";
+        EXPECT_FALSE(tester.findText("Sound"));
 
         AppReadiness::announce();
         tester.settle();
-        // Halfway through the change: the splash leaves to the left, the next screen comes from the right.
+        // Halfway through the change: the splash leaves to the left, the board comes from the right.
         tester.advance(0.175);
-        const auto next = tester.findText(item.nextScreen);
-        ASSERT_TRUE(next);
-        EXPECT_GT(next.visualFrame().minX(), next.frame().minX() + 50);
+        const auto title = tester.findText("Sound");
+        ASSERT_TRUE(title);
+        EXPECT_GT(title.visualFrame().minX(), title.frame().minX() + 50);
         const auto splash = tester.findImage("avatar_pet");
         ASSERT_TRUE(splash);
         EXPECT_TRUE(splash.isRemoving());
@@ -74,10 +72,10 @@ TEST_F(QuimbelAppViewTest, SplashStartsTheRouterThenTheNextScreenSlidesInFromThe
 
         tester.advance(1);
         EXPECT_FALSE(tester.findImage("avatar_pet"));
-        EXPECT_NEAR(tester.findText(item.nextScreen).visualFrame().minX(), tester.findText(item.nextScreen).frame().minX(),
-                    0.01);
-        tester.writePNG(testing::screensOutput() / (item.introductionCompleted ? "after_splash_main.png"
-                                                                              : "after_splash_introduction.png"));
+        EXPECT_NEAR(tester.findText("Sound").visualFrame().minX(), tester.findText("Sound").frame().minX(), 0.01);
+        // The board in its navigation stack over the whole screen: its bar under the status bar.
+        EXPECT_NEAR(tester.findText("Sound").visualCenter().y, 59 + 22, 0.5);
+        EXPECT_TRUE(tester.findText("Happy")) << "the shipped catalogue's cards";
     }
 }
 
