@@ -61,4 +61,60 @@ void blurAlpha(std::uint8_t* pixels, int width, int height, int stride, double s
     }
 }
 
+namespace {
+
+// Where a target pixel's centre falls between two source pixels: the left one and the weight of
+// the right one, in 256ths.
+struct Sample {
+    int first = 0;
+    int second = 0;
+    int weight = 0;
+};
+
+std::vector<Sample> samples(int targetCount, int sourceCount, int factor) {
+    std::vector<Sample> result(static_cast<std::size_t>(targetCount));
+    for (int i = 0; i < targetCount; ++i) {
+        const double position = (i + 0.5) / factor - 0.5;
+        const int first = static_cast<int>(std::floor(position));
+        const int weight = static_cast<int>(std::lround((position - first) * 256));
+        result[i] = {std::clamp(first, 0, sourceCount - 1), std::clamp(first + 1, 0, sourceCount - 1), weight};
+    }
+    return result;
+}
+
+}  // namespace
+
+void enlargeAlpha(const std::uint8_t* source, int sourceWidth, int sourceHeight, int sourceStride,
+                  std::uint8_t* target, int targetWidth, int targetHeight, int targetStride, int factor) {
+    if (sourceWidth <= 0 || sourceHeight <= 0 || targetWidth <= 0 || targetHeight <= 0 || factor <= 0) return;
+    const auto columns = samples(targetWidth, sourceWidth, factor);
+    const auto rows = samples(targetHeight, sourceHeight, factor);
+    // Each source row widened once, in 256ths; two of them serve every target row between them.
+    std::vector<std::vector<std::uint16_t>> widened(static_cast<std::size_t>(sourceHeight));
+    auto widenedRow = [&](int row) -> const std::vector<std::uint16_t>& {
+        auto& line = widened[static_cast<std::size_t>(row)];
+        if (line.empty()) {
+            line.resize(static_cast<std::size_t>(targetWidth));
+            const std::uint8_t* pixels = source + static_cast<std::ptrdiff_t>(row) * sourceStride;
+            for (int x = 0; x < targetWidth; ++x) {
+                const Sample& sample = columns[x];
+                line[x] = static_cast<std::uint16_t>(pixels[sample.first] * (256 - sample.weight) +
+                                                     pixels[sample.second] * sample.weight);
+            }
+        }
+        return line;
+    };
+    for (int y = 0; y < targetHeight; ++y) {
+        const Sample& sample = rows[y];
+        const auto& upper = widenedRow(sample.first);
+        const auto& lower = widenedRow(sample.second);
+        std::uint8_t* out = target + static_cast<std::ptrdiff_t>(y) * targetStride;
+        const std::uint32_t lowerWeight = static_cast<std::uint32_t>(sample.weight);
+        const std::uint32_t upperWeight = 256 - lowerWeight;
+        for (int x = 0; x < targetWidth; ++x) {
+            out[x] = static_cast<std::uint8_t>((upper[x] * upperWeight + lower[x] * lowerWeight + 32768) >> 16);
+        }
+    }
+}
+
 }  // namespace graphics::detail

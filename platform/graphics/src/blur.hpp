@@ -9,4 +9,10 @@ namespace graphics::detail {
 // transparent.
 void blurAlpha(std::uint8_t* pixels, int width, int height, int stride, double sigma);
 
+// Enlarges an 8-bit alpha image `factor` times with linear interpolation between the centres of
+// its pixels (edges held): `target` is `targetWidth` × `targetHeight`, at most the source's size
+// times `factor`.
+void enlargeAlpha(const std::uint8_t* source, int sourceWidth, int sourceHeight, int sourceStride,
+                  std::uint8_t* target, int targetWidth, int targetHeight, int targetStride, int factor);
+
 }  // namespace graphics::detail

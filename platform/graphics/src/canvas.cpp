@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <vector>
 
 #include "blur.hpp"
 #include "cairo_support.hpp"
@@ -53,6 +54,44 @@ Rect outwardToPixels(const Rect& rect) {
     const double left = std::floor(rect.minX()), top = std::floor(rect.minY());
     return {left, top, std::ceil(rect.maxX()) - left, std::ceil(rect.maxY()) - top};
 }
+
+// A cleared picture for the work of a shadow: the content drawn once, and the blurred mask at
+// full size. Its memory is kept for the next shadow of the same size on this thread, so a shadow
+// drawn at every frame does not map and fault in fresh memory at every frame; a shadow drawn
+// inside shadowed content gets pictures of its own.
+class ScratchPicture {
+public:
+    ScratchPicture(cairo_format_t format, int width, int height) : level_(depth_++) {
+        std::vector<SurfacePointer>& kept = format == CAIRO_FORMAT_A8 ? keptMasks_ : keptPictures_;
+        if (kept.size() <= level_) kept.resize(level_ + 1);
+        SurfacePointer& picture = kept[level_];
+        if (!picture || cairo_image_surface_get_width(picture.get()) != width ||
+            cairo_image_surface_get_height(picture.get()) != height) {
+            picture.reset(cairo_image_surface_create(format, width, height));
+        } else {
+            ContextPointer eraser(cairo_create(picture.get()));
+            cairo_set_operator(eraser.get(), CAIRO_OPERATOR_CLEAR);
+            cairo_paint(eraser.get());
+        }
+        surface_ = picture.get();
+    }
+    ~ScratchPicture() { --depth_; }
+    ScratchPicture(const ScratchPicture&) = delete;
+    ScratchPicture& operator=(const ScratchPicture&) = delete;
+
+    cairo_surface_t* surface() const { return surface_; }
+
+private:
+    static thread_local std::vector<SurfacePointer> keptPictures_;
+    static thread_local std::vector<SurfacePointer> keptMasks_;
+    static thread_local std::size_t depth_;
+    std::size_t level_;
+    cairo_surface_t* surface_ = nullptr;
+};
+
+thread_local std::vector<SurfacePointer> ScratchPicture::keptPictures_;
+thread_local std::vector<SurfacePointer> ScratchPicture::keptMasks_;
+thread_local std::size_t ScratchPicture::depth_ = 0;
 
 }  // namespace
 
@@ -155,6 +194,12 @@ void Canvas::drawBitmap(const Bitmap& bitmap, const Rect& frame, double opacity)
 }
 
 void Canvas::drawGroup(double opacity, const std::function<void(Canvas&)>& content) {
+    if (opacity >= 1) {
+        // Laid over at full opacity, a layer looks exactly like its content drawn in place
+        // (painting over is associative): the screen-sized layer is not worth making.
+        content(*this);
+        return;
+    }
     cairo_push_group(context_);
     content(*this);
     cairo_pop_group_to_source(context_);
@@ -166,8 +211,9 @@ void Canvas::drawWithShadow(const Shadow& shadow, const std::function<void(Canva
         content(*this);
         return;
     }
-    // The content is recorded once in device space, then played back twice: as the shadow's
-    // mask and as itself.
+    // The content is recorded in device space to learn where its ink lies, drawn once into a
+    // picture of that region, and the picture serves twice: its coverage blurred as the
+    // shadow, then itself.
     SurfacePointer recording(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, nullptr));
     {
         ContextPointer recorder(cairo_create(recording.get()));
@@ -177,57 +223,83 @@ void Canvas::drawWithShadow(const Shadow& shadow, const std::function<void(Canva
         Canvas canvas(recorder.get());
         content(canvas);
     }
+    const Rect clip = deviceClipExtents(context_);
     double inkX, inkY, inkWidth, inkHeight;
     cairo_recording_surface_ink_extents(recording.get(), &inkX, &inkY, &inkWidth, &inkHeight);
-    if (inkWidth < 0 || inkHeight < 0) {
-        // Content drawn through a group is unbounded to cairo: its ink is where the clip lets
-        // it show.
-        const Rect clip = deviceClipExtents(context_);
-        inkX = clip.x();
-        inkY = clip.y();
-        inkWidth = clip.width();
-        inkHeight = clip.height();
-    }
-    if (inkWidth <= 0 || inkHeight <= 0) return;
+    // Content drawn through a group is unbounded to cairo: its ink is where the clip lets it show.
+    const Rect ink = inkWidth < 0 || inkHeight < 0 ? clip : Rect{inkX, inkY, inkWidth, inkHeight};
+    if (ink.width() <= 0 || ink.height() <= 0) return;
 
     double offsetX = shadow.offset.x, offsetY = shadow.offset.y;
     cairo_user_to_device_distance(context_, &offsetX, &offsetY);
     const double sigma = std::max(0.0, shadow.radius) / 2 * pixelScale();
     const double margin = std::ceil(3 * sigma) + 1;
 
-    // The mask needs the ink with room for the blur, only as far as it can reach the clip.
-    const Rect visible = deviceClipExtents(context_).offsetBy(-offsetX, -offsetY).insetBy(-margin, -margin);
-    const Rect region =
-        outwardToPixels(Rect{inkX, inkY, inkWidth, inkHeight}.insetBy(-margin, -margin).intersection(visible));
-    if (!region.isEmpty()) {
-        SurfacePointer mask(cairo_image_surface_create(CAIRO_FORMAT_A8, static_cast<int>(region.width()),
-                                                       static_cast<int>(region.height())));
+    // The picture needs the ink that shows, and the ink whose blurred shadow can reach the clip.
+    const Rect shown = ink.intersection(clip);
+    const Rect casting = ink.insetBy(-margin, -margin)
+                             .intersection(clip.offsetBy(-offsetX, -offsetY).insetBy(-margin, -margin));
+    const Rect region = outwardToPixels(shown.isEmpty() ? casting
+                                        : casting.isEmpty() ? shown
+                                                            : shown.unionWith(casting));
+    if (region.isEmpty()) return;
+    const int width = static_cast<int>(region.width()), height = static_cast<int>(region.height());
+
+    ScratchPicture picture(CAIRO_FORMAT_ARGB32, width, height);
+    {
+        ContextPointer painter(cairo_create(picture.surface()));
+        cairo_set_source_surface(painter.get(), recording.get(), -region.x(), -region.y());
+        cairo_paint(painter.get());
+    }
+
+    if (!casting.isEmpty()) {
+        // A wide blur is made at a fraction of the resolution and stretched back smoothly: it
+        // looks the same and costs a fraction of the work. Narrow blurs keep every pixel.
+        const int reduction = std::clamp(static_cast<int>(sigma / 4), 1, 8);
+        SurfacePointer mask(cairo_image_surface_create(CAIRO_FORMAT_A8, (width + reduction - 1) / reduction,
+                                                       (height + reduction - 1) / reduction));
         {
             ContextPointer maskContext(cairo_create(mask.get()));
-            cairo_set_source_surface(maskContext.get(), recording.get(), -region.x(), -region.y());
+            cairo_scale(maskContext.get(), 1.0 / reduction, 1.0 / reduction);
+            cairo_set_source_surface(maskContext.get(), picture.surface(), 0, 0);
+            // Sampling is enough: the blur that follows is wider than the pixels it skips.
+            cairo_pattern_set_filter(cairo_get_source(maskContext.get()), CAIRO_FILTER_BILINEAR);
             cairo_paint(maskContext.get());
         }
         cairo_surface_flush(mask.get());
         detail::blurAlpha(cairo_image_surface_get_data(mask.get()), cairo_image_surface_get_width(mask.get()),
                           cairo_image_surface_get_height(mask.get()), cairo_image_surface_get_stride(mask.get()),
-                          sigma);
+                          sigma / reduction);
         cairo_surface_mark_dirty(mask.get());
 
         cairo_save(context_);
         cairo_identity_matrix(context_);
         detail::setSourceColor(context_, shadow.color);
-        cairo_mask_surface(context_, mask.get(), region.x() + offsetX, region.y() + offsetY);
+        if (reduction == 1) {
+            cairo_mask_surface(context_, mask.get(), region.x() + offsetX, region.y() + offsetY);
+        } else {
+            // Enlarged here rather than by cairo, whose smooth scaling of a mask is slow.
+            ScratchPicture enlarged(CAIRO_FORMAT_A8, width, height);
+            cairo_surface_flush(enlarged.surface());
+            detail::enlargeAlpha(cairo_image_surface_get_data(mask.get()), cairo_image_surface_get_width(mask.get()),
+                                 cairo_image_surface_get_height(mask.get()), cairo_image_surface_get_stride(mask.get()),
+                                 cairo_image_surface_get_data(enlarged.surface()), width, height,
+                                 cairo_image_surface_get_stride(enlarged.surface()), reduction);
+            cairo_surface_mark_dirty(enlarged.surface());
+            cairo_mask_surface(context_, enlarged.surface(), region.x() + offsetX, region.y() + offsetY);
+        }
         cairo_restore(context_);
     }
 
-    // Only the ink is played back: painting the whole recording would composite the whole clip.
-    const Rect ink = outwardToPixels(Rect{inkX, inkY, inkWidth, inkHeight});
-    cairo_save(context_);
-    cairo_identity_matrix(context_);
-    cairo_set_source_surface(context_, recording.get(), 0, 0);
-    cairo_rectangle(context_, ink.x(), ink.y(), ink.width(), ink.height());
-    cairo_fill(context_);
-    cairo_restore(context_);
+    if (!shown.isEmpty()) {
+        const Rect inkPixels = outwardToPixels(shown);
+        cairo_save(context_);
+        cairo_identity_matrix(context_);
+        cairo_set_source_surface(context_, picture.surface(), region.x(), region.y());
+        cairo_rectangle(context_, inkPixels.x(), inkPixels.y(), inkPixels.width(), inkPixels.height());
+        cairo_fill(context_);
+        cairo_restore(context_);
+    }
 }
 
 }  // namespace graphics

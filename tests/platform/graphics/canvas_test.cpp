@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "graphics/canvas.hpp"
@@ -83,6 +85,43 @@ TEST(CanvasShadowTest, ShadowScalesWithTheCanvas) {
     // The shape ends at y = 80 pixels; its shadow reaches 8 pixels further.
     EXPECT_TRUE(colorNear(bitmap.pixel(80, 86), Color::black()));
     EXPECT_TRUE(colorNear(bitmap.pixel(80, 89), Color::clear()));
+}
+
+TEST(CanvasShadowTest, AWideShadowFallsOffLikeAGaussianWithoutSteps) {
+    // A radius of 64 points blurs with a standard deviation of 32 pixels: outside a long straight
+    // edge the shadow's opacity is the normal distribution's tail at the distance.
+    Bitmap bitmap(600, 600);
+    Canvas canvas(bitmap);
+    canvas.drawWithShadow({Color::black(1), 64, {0, 0}},
+                          [](Canvas& c) { c.fill(Path::rect({100, 100, 400, 400}), Color::white()); });
+    const auto tail = [](double distance) { return 0.5 * std::erfc(distance / 32 / std::sqrt(2.0)); };
+    for (const double distance : {4.0, 16.0, 32.0, 64.0}) {
+        SCOPED_TRACE(distance);
+        EXPECT_NEAR(bitmap.pixel(static_cast<int>(500 + distance), 300).alpha, tail(distance + 0.5), 0.03);
+    }
+    // Smooth from pixel to pixel, along and across the edge.
+    for (int x = 501; x < 599; ++x) {
+        EXPECT_LE(bitmap.pixel(x + 1, 300).alpha, bitmap.pixel(x, 300).alpha + 0.005) << x;
+        EXPECT_NEAR(bitmap.pixel(x + 1, 300).alpha, bitmap.pixel(x, 300).alpha, 0.02) << x;
+    }
+    for (int y = 250; y < 350; ++y) EXPECT_NEAR(bitmap.pixel(520, y + 1).alpha, bitmap.pixel(520, y).alpha, 0.01) << y;
+    EXPECT_TRUE(colorNear(bitmap.pixel(300, 300), Color::white()));
+}
+
+TEST(CanvasShadowTest, AShadowInsideShadowedContentKeepsItsOwn) {
+    Bitmap bitmap(200, 100);
+    Canvas canvas(bitmap);
+    canvas.drawWithShadow({Color::rgb(1, 0, 0), 0, {0, 10}}, [](Canvas& outer) {
+        outer.fill(Path::rect({10, 10, 40, 40}), Color::white());
+        outer.drawWithShadow({Color::rgb(0, 0, 1), 0, {10, 0}},
+                             [](Canvas& inner) { inner.fill(Path::rect({100, 10, 40, 40}), Color::white()); });
+    });
+    EXPECT_TRUE(colorNear(bitmap.pixel(30, 30), Color::white()));
+    EXPECT_TRUE(colorNear(bitmap.pixel(120, 30), Color::white()));
+    // The inner shadow, and the outer shadow of everything, the inner shadow included.
+    EXPECT_TRUE(colorNear(bitmap.pixel(145, 30), Color::rgb(0, 0, 1)));
+    EXPECT_TRUE(colorNear(bitmap.pixel(30, 55), Color::rgb(1, 0, 0)));
+    EXPECT_TRUE(colorNear(bitmap.pixel(145, 55), Color::rgb(1, 0, 0)));
 }
 
 TEST(CanvasGroupTest, GroupOpacityAppliesToTheWholeGroupOnce) {
