@@ -34,7 +34,7 @@ namespace {
 namespace fs = std::filesystem;
 
 // The settings both sides encode with: the export preset's x265 speed and rate factor.
-constexpr const char* kPreset = "veryfast";
+constexpr const char* kPreset = "superfast";
 constexpr const char* kRateFactor = "22";
 
 struct Child {

@@ -8,7 +8,6 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
-#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -30,8 +29,9 @@ namespace media {
 namespace {
 
 // "HEVC highest quality": the best x265 preset that still encodes both result movies of a
-// 30-second recording within seconds, at a rate factor that keeps the picture clean.
-constexpr const char* kDefaultHevcPreset = "veryfast";
+// 30-second recording at once within ten seconds on an eight-core machine (veryfast takes
+// twelve), at a rate factor that keeps the picture clean.
+constexpr const char* kDefaultHevcPreset = "superfast";
 constexpr double kHevcRateFactor = 22;
 constexpr int kAudioSampleRate = 48'000;
 // Pictures drawn ahead of the encoder.
@@ -46,15 +46,6 @@ std::string hevcPreset() {
     foundation::Logger("Platform", "ExportSession")
         .error("QUIMBEL_HEVC_PRESET=%s is no x265 preset; using %s", *wanted, kDefaultHevcPreset);
     return kDefaultHevcPreset;
-}
-
-// The encoder's picture buffers are large. The C library would otherwise raise its threshold
-// for giving such blocks straight to the system once the first export frees them, and keep the
-// memory of every later export in its heap: the process would grow by tens of megabytes per
-// movie. A fixed threshold hands them back when an export ends.
-void returnLargeBuffersToTheSystem() {
-    static std::once_flag once;
-    std::call_once(once, [] { mallopt(M_MMAP_THRESHOLD, 128 * 1024); });
 }
 
 // The number of pixels for a length in points, made even (4:2:0 pictures need it).
@@ -129,13 +120,20 @@ struct ExportSession::Job {
     std::filesystem::path output;
 
     void run(const concurrency::CheckedContinuation<void>& done) {
+        std::exception_ptr failure;
         try {
             write();
         } catch (...) {
-            done.resumeThrowing(std::current_exception());
-            return;
+            failure = std::current_exception();
         }
-        done.resume();
+        // The encoder's picture buffers are large, and the C library keeps what they freed in
+        // its heaps: handed back now, the process does not grow by tens of megabytes per movie.
+        malloc_trim(0);
+        if (failure) {
+            done.resumeThrowing(failure);
+        } else {
+            done.resume();
+        }
     }
 
     void write() {
@@ -206,7 +204,6 @@ std::shared_ptr<ExportSession> ExportSession::make(std::shared_ptr<const Composi
     capture::initialiseFFmpeg();
     if (!composition || composition->tracks(MediaType::video).empty()) return nullptr;
     if (!avcodec_find_encoder_by_name("libx265") || !avcodec_find_encoder(AV_CODEC_ID_AAC)) return nullptr;
-    returnLargeBuffersToTheSystem();
     return std::shared_ptr<ExportSession>(new ExportSession(std::move(composition), preset));
 }
 
