@@ -82,8 +82,14 @@ TEST(CapturePreviewFramesTest, EachNewPictureBecomesOneBitmapAndObserversHearOfI
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(told, afterCancel);
 
+    // Stopping takes the picture away, and says so, so that a preview redraws without it.
+    std::atomic<bool> toldOfTheStop{false};
+    auto watching = frames.observeFrames([&] {
+        if (std::this_thread::get_id() == testThread) toldOfTheStop = true;
+    });
     session->stopRunning();
     EXPECT_EQ(frames.currentFrame(), nullptr) << "a stopped session shows nothing";
+    EXPECT_TRUE(toldOfTheStop);
 }
 
 }  // namespace

@@ -63,8 +63,9 @@ public:
 
     // The camera's latest picture while the session runs; nullptr before the first one.
     std::shared_ptr<const VideoFrame> latestVideoFrame() const;
-    // Calls `onNewFrame` on the reading thread whenever the camera delivers a picture, until
-    // the returned cancellable ends.
+    // Calls `onNewFrame` on the reading thread whenever the camera delivers a picture, and on
+    // the stopping thread when the session stops and its picture is gone, until the returned
+    // cancellable ends.
     concurrency::Cancellable observeVideoFrames(std::function<void()> onNewFrame);
 
     struct Impl;

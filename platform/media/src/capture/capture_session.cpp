@@ -50,6 +50,7 @@ struct CaptureSession::Impl {
 
     void storePicture(const AVFrame& frame);
     void clearPicture();
+    void tellObservers();
 
     const CaptureSession* owner;  // the notifications' object
     std::mutex control;           // one start, stop or change at a time
@@ -187,19 +188,28 @@ void CaptureSession::Impl::storePicture(const AVFrame& frame) {
         latestPicture = capture::referenceFrame(&frame);
         ++pictureNumber;
     }
+    tellObservers();
+}
+
+// The picture is gone: the observers hear of it too, so that a preview does not keep showing
+// the last picture of a stopped camera.
+void CaptureSession::Impl::clearPicture() {
+    {
+        std::lock_guard lock(picture);
+        latestPicture.reset();
+        converted.reset();
+        ++pictureNumber;
+    }
+    tellObservers();
+}
+
+void CaptureSession::Impl::tellObservers() {
     std::vector<std::shared_ptr<std::function<void()>>> toCall;
     {
         std::lock_guard lock(observersMutex);
         for (const auto& [id, observer] : observers) toCall.push_back(observer);
     }
     for (const auto& observer : toCall) (*observer)();
-}
-
-void CaptureSession::Impl::clearPicture() {
-    std::lock_guard lock(picture);
-    latestPicture.reset();
-    converted.reset();
-    ++pictureNumber;
 }
 
 CaptureSession::CaptureSession() : impl_(std::make_shared<Impl>(this)) {}
