@@ -5,17 +5,13 @@
 // 8 ms on one core (run under `taskset -c 0`).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
 #include <memory>
-#include <vector>
 
 #include "analytics/analytics.hpp"
 #include "emoji/emoji_list_view.hpp"
 #include "foundation/bundle.hpp"
 #include "foundation/locale.hpp"
-#include "graphics/bitmap.hpp"
-#include "graphics/canvas.hpp"
+#include "frame_timing.hpp"
 #include "registry/registry.hpp"
 #include "ui/screen.hpp"
 
@@ -40,25 +36,12 @@ void BM_SoundBoardScrollFrame(benchmark::State& state) {
     ui::Screen screen{board};
     screen.update();
 
-    graphics::Bitmap bitmap(static_cast<int>(393 * scale), static_cast<int>(852 * scale));
     const ui::Point overGrid{393 / 2.0, 852 / 2.0};
-    std::vector<double> milliseconds;
     int frame = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    measureFrames(state, screen, scale, [&] {
         const bool down = (frame++ / framesPerSweep) % 2 == 0;
         screen.scrollWheel(overGrid, 0, down ? wheelStep : -wheelStep);
-        screen.update();
-        graphics::Canvas canvas(bitmap);
-        canvas.scale(scale, scale);
-        screen.draw(canvas);
-        benchmark::DoNotOptimize(bitmap.data());
-        milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(milliseconds.begin(), milliseconds.end());
-    if (milliseconds.empty()) return;
-    state.counters["median_ms"] = milliseconds[milliseconds.size() / 2];
-    state.counters["p95_ms"] = milliseconds[std::min(milliseconds.size() - 1, milliseconds.size() * 95 / 100)];
+    });
 }
 
 }  // namespace

@@ -5,16 +5,13 @@
 // 8 ms on one core (run under `taskset -c 0`).
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
 #include <chrono>
 #include <memory>
-#include <vector>
 
 #include "concurrency/clock.hpp"
+#include "frame_timing.hpp"
 #include "foundation/bundle.hpp"
 #include "foundation/locale.hpp"
-#include "graphics/bitmap.hpp"
-#include "graphics/canvas.hpp"
 #include "shell/app_intro_view.hpp"
 #include "ui/screen.hpp"
 #include "views/text_popup_view.hpp"
@@ -31,27 +28,6 @@ const char* const longText =
     "enjoy the conversation. Keep the phone close, speak clearly and give your cat a moment to answer. If "
     "nothing happens, try again in a quieter room, or come closer and call your cat by its name first.";
 
-// Times each frame that `frame` draws and reports the median and the 95th percentile.
-template <typename Frame>
-void measureFrames(benchmark::State& state, ui::Screen& screen, Frame frame) {
-    graphics::Bitmap bitmap(static_cast<int>(393 * scale), static_cast<int>(852 * scale));
-    std::vector<double> milliseconds;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
-        frame();
-        screen.update();
-        graphics::Canvas canvas(bitmap);
-        canvas.scale(scale, scale);
-        screen.draw(canvas);
-        benchmark::DoNotOptimize(bitmap.data());
-        milliseconds.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    std::sort(milliseconds.begin(), milliseconds.end());
-    if (milliseconds.empty()) return;
-    state.counters["median_ms"] = milliseconds[milliseconds.size() / 2];
-    state.counters["p95_ms"] = milliseconds[std::min(milliseconds.size() - 1, milliseconds.size() * 95 / 100)];
-}
-
 void BM_SplashFrame(benchmark::State& state) {
     foundation::Bundle::setMain(QUIMBEL_BENCH_RESOURCES);
     auto clock = std::make_shared<concurrency::VirtualClock>();
@@ -59,7 +35,7 @@ void BM_SplashFrame(benchmark::State& state) {
     {
         ui::Screen screen{quimbel::AppIntroView()};
         screen.update();
-        measureFrames(state, screen, [&] { clock->advance(frameInterval); });
+        measureFrames(state, screen, scale, [&] { clock->advance(frameInterval); });
     }
     concurrency::Clock::setShared(nullptr);
 }
@@ -72,7 +48,7 @@ void BM_TextPopupFrame(benchmark::State& state) {
     // Up and down through the text, a few points a frame, over the middle of the scrolling area.
     const ui::Point area{393 / 2.0, 852 / 2.0};
     int step = 0;
-    measureFrames(state, screen, [&] {
+    measureFrames(state, screen, scale, [&] {
         screen.scrollWheel(area, 0, (step++ / 40) % 2 == 0 ? 4 : -4);
     });
 }
