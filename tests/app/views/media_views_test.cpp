@@ -22,6 +22,7 @@
 #include "ui/stacks.hpp"
 #include "ui/testing.hpp"
 #include "views/media_views.hpp"
+#include "camera_fixtures.hpp"
 
 namespace quimbel {
 namespace {
@@ -43,14 +44,7 @@ std::string cameraGraph(bool turnsYellow = false) {
     return graph;
 }
 
-std::shared_ptr<media::CaptureSession> sessionWithCamera(const std::string& graph) {
-    auto device = media::CaptureDevice::open({media::DeviceFormat::lavfi, graph}, media::MediaType::video,
-                                             media::CaptureDevicePosition::front);
-    if (!device) throw std::runtime_error("the lavfi graph does not open: " + graph);
-    auto session = std::make_shared<media::CaptureSession>();
-    session->addInput(media::CaptureDeviceInput::make(device));
-    return session;
-}
+using media::testing::sessionWithCamera;
 
 bool isColour(Color actual, Color expected) { return testing::colorNear(actual, expected, 0.15); }
 const Color kRed = Color::rgb255(255, 0, 0);

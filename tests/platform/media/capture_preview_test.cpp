@@ -12,6 +12,7 @@
 #include "media/capture_device_input.hpp"
 #include "media/capture_preview_frames.hpp"
 #include "media/capture_session.hpp"
+#include "camera_fixtures.hpp"
 
 namespace {
 
@@ -26,14 +27,7 @@ bool waitUntil(const std::function<bool()>& done, std::chrono::steady_clock::dur
     return true;
 }
 
-std::shared_ptr<media::CaptureSession> sessionWithCamera(const std::string& graph) {
-    auto device = media::CaptureDevice::open({media::DeviceFormat::lavfi, graph}, media::MediaType::video,
-                                             media::CaptureDevicePosition::front);
-    if (!device) throw std::runtime_error("the lavfi graph does not open: " + graph);
-    auto session = std::make_shared<media::CaptureSession>();
-    session->addInput(media::CaptureDeviceInput::make(device));
-    return session;
-}
+using media::testing::sessionWithCamera;
 
 TEST(CapturePreviewFramesTest, EachNewPictureBecomesOneBitmapAndObserversHearOfItOnTheReadingThread) {
     auto session = sessionWithCamera("color=c=red:size=64x48:rate=15");
