@@ -8,12 +8,14 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <future>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <asio/co_spawn.hpp>
@@ -36,6 +38,12 @@ namespace fs = std::filesystem;
 // The settings both sides encode with: the export preset's x265 speed and rate factor.
 constexpr const char* kPreset = "superfast";
 constexpr const char* kRateFactor = "22";
+
+// The export's x265 parameters: each of the two encoders has half of the processors.
+std::string x265Parameters() {
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    return "log-level=error:pools=" + std::to_string(std::max(1u, processors / 2));
+}
 
 struct Child {
     pid_t pid = 0;
@@ -139,7 +147,7 @@ struct Load {
             command.insert(command.end(), {"-i", watermark.string()});
         }
         command.insert(command.end(), {"-filter_complex", graph, "-map", "[v]", "-map", "[a]", "-c:v", "libx265",
-                                       "-preset", kPreset, "-crf", kRateFactor, "-x265-params", "log-level=error",
+                                       "-preset", kPreset, "-crf", kRateFactor, "-x265-params", x265Parameters(),
                                        "-tag:v", "hvc1", "-r", "30", "-c:a", "aac", "-b:a", "160k", "-ac", "2",
                                        "-f", "mp4", output.string()});
         return command;

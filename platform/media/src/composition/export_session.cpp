@@ -48,6 +48,14 @@ std::string hevcPreset() {
     return kDefaultHevcPreset;
 }
 
+// The app makes its two result movies at once, and x265 gives each encoder a worker per
+// processor unless told otherwise: two encoders with a worker per processor each are slower
+// together than when each takes half of the processors.
+int encoderThreads() {
+    const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    return std::max(1, processors / 2);
+}
+
 // The number of pixels for a length in points, made even (4:2:0 pictures need it).
 int evenPixels(double points, double scale) {
     const auto pixels = static_cast<int>(std::lround(points * scale));
@@ -152,6 +160,7 @@ struct ExportSession::Job {
         settings.frameDuration = AVRational{static_cast<int>(frameDuration.value()), frameDuration.timescale()};
         settings.preset = hevcPreset();
         settings.crf = kHevcRateFactor;
+        settings.threads = encoderThreads();
 
         const bool withSound = !timeline->tracks(MediaType::audio).empty();
         PartialFile partial(output);

@@ -1,5 +1,7 @@
 #include "movie_encoder.hpp"
 
+#include <string>
+
 #include <algorithm>
 
 extern "C" {
@@ -64,7 +66,9 @@ void MovieEncoder::openVideo(const HevcSettings& settings) {
     if (output_->oformat->flags & AVFMT_GLOBALHEADER) video_->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     av_opt_set(video_->priv_data, "preset", settings.preset.c_str(), 0);
     av_opt_set_double(video_->priv_data, "crf", settings.crf, 0);
-    av_opt_set(video_->priv_data, "x265-params", "log-level=error", 0);
+    std::string parameters = "log-level=error";
+    if (settings.threads > 0) parameters += ":pools=" + std::to_string(settings.threads);
+    av_opt_set(video_->priv_data, "x265-params", parameters.c_str(), 0);
     check(avcodec_open2(video_.get(), codec, nullptr), "Cannot open the HEVC encoder");
 
     videoStream_ = avformat_new_stream(output_, nullptr);

@@ -21,6 +21,8 @@ struct HevcSettings {
     // x265's speed preset and constant rate factor.
     std::string preset;
     double crf = 0;
+    // x265's worker threads; 0 gives it one per processor.
+    int threads = 0;
 };
 
 // Encodes HEVC pictures (x265, tagged "hvc1") and, when asked, AAC sound into an MPEG-4 file.
