@@ -75,7 +75,7 @@ TEST_F(AdvancedMediaRecorderTest, JoinsTheSessionWithDefaultSettings) {
     ASSERT_EQ(session->outputs().size(), 1u);
     // A new output has no connection yet, so nothing asks for HEVC.
     auto camera = std::make_shared<media::CaptureDevice>(
-        media::DeviceSpecification{media::DeviceFormat::lavfi, "testsrc2=size=64x64:rate=5"}, media::MediaType::video,
+        media::DeviceAddress{media::DeviceFormat::lavfi, "testsrc2=size=64x64:rate=5"}, media::MediaType::video,
         media::CaptureDevicePosition::front, media::CaptureFormat{media::MediaType::video, 64, 64, 5});
     session->addInput(media::CaptureDeviceInput::make(camera));
     auto connection = session->outputs()[0]->connection(media::MediaType::video);

@@ -45,7 +45,7 @@ protected:
         sys::PermissionStore::setShared(
             sys::PermissionStore(directory / "permissions.plist", sys::PermissionPolicies(policy)));
     }
-    void useMicrophone(const std::string& specification) { ::setenv("QUIMBEL_MICROPHONE", specification.c_str(), 1); }
+    void useMicrophone(const std::string& address) { ::setenv("QUIMBEL_MICROPHONE", address.c_str(), 1); }
 
     foundation::URL url(const std::string& name) const { return foundation::URL::fileURL(directory / name); }
 

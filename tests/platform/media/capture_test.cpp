@@ -195,7 +195,7 @@ TEST_F(CaptureTest, ConnectsEachInputToTheOutput) {
 TEST_F(CaptureTest, ADeviceThatCannotOpenIsReportedAndTheSessionRuns) {
     // A device that opened once and is gone when the session starts.
     auto vanished = std::make_shared<CaptureDevice>(
-        media::DeviceSpecification{media::DeviceFormat::file, (directory / "gone.wav").string()}, MediaType::audio,
+        media::DeviceAddress{media::DeviceFormat::file, (directory / "gone.wav").string()}, MediaType::audio,
         media::CaptureDevicePosition::unspecified, media::CaptureFormat{MediaType::audio, 0, 0, 0, 16'000, 1});
     auto session = std::make_shared<CaptureSession>();
     session->addInput(CaptureDeviceInput::make(vanished));

@@ -3,7 +3,7 @@
 #include <memory>
 #include <string>
 
-#include "media/device_specification.hpp"
+#include "media/device_address.hpp"
 #include "media/media_type.hpp"
 
 namespace media {
@@ -28,7 +28,7 @@ enum class SourcePacing {
     asFastAsPossible  // for tests: a 30-second recording takes a moment
 };
 
-// A camera or a microphone: an FFmpeg input named by a device specification.
+// A camera or a microphone: an FFmpeg input named by a device address.
 //
 // The configured devices come from the environment: QUIMBEL_CAMERA_FRONT, QUIMBEL_CAMERA_BACK
 // and QUIMBEL_MICROPHONE, each `format:url` or `none`. Unset, the front camera is the first
@@ -48,19 +48,19 @@ public:
     // Opens the device once to learn its format; nullptr when it cannot be opened or has no
     // stream of the media type. A device that opened once is remembered, so a camera in use
     // by a running session is still found.
-    static std::shared_ptr<CaptureDevice> open(const DeviceSpecification& specification, MediaType mediaType,
+    static std::shared_ptr<CaptureDevice> open(const DeviceAddress& address, MediaType mediaType,
                                                CaptureDevicePosition position = CaptureDevicePosition::unspecified);
 
     static void setSourcePacing(SourcePacing pacing);
     static SourcePacing sourcePacing();
 
-    // The specification's text, "lavfi:testsrc2=size=1280x720:rate=30".
+    // The address as text, "lavfi:testsrc2=size=1280x720:rate=30".
     std::string uniqueID() const;
     // "Front Camera", "Back Camera", "Camera" or "Microphone".
     std::string localizedName() const;
     MediaType mediaType() const { return mediaType_; }
     CaptureDevicePosition position() const { return position_; }
-    const DeviceSpecification& specification() const { return specification_; }
+    const DeviceAddress& address() const { return address_; }
     const CaptureFormat& activeFormat() const { return format_; }
     // Whether the device has a clock of its own (v4l2, pulse, alsa).
     bool isLive() const;
@@ -68,11 +68,11 @@ public:
     // "<CaptureDevice Front Camera [v4l2:/dev/video0]>".
     std::string description() const;
 
-    CaptureDevice(DeviceSpecification specification, MediaType mediaType, CaptureDevicePosition position,
+    CaptureDevice(DeviceAddress address, MediaType mediaType, CaptureDevicePosition position,
                   CaptureFormat format);
 
 private:
-    DeviceSpecification specification_;
+    DeviceAddress address_;
     MediaType mediaType_;
     CaptureDevicePosition position_;
     CaptureFormat format_;

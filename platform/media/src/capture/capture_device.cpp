@@ -31,11 +31,11 @@ const foundation::Logger& log() {
 
 std::atomic<SourcePacing> pacing{SourcePacing::realTime};
 
-std::string specificationText(const DeviceSpecification& specification) {
-    return std::string(deviceFormatName(specification.format)) + ":" + specification.url;
+std::string addressText(const DeviceAddress& address) {
+    return std::string(deviceFormatName(address.format)) + ":" + address.url;
 }
 
-// Formats of devices that opened once, by specification and media type.
+// Formats of devices that opened once, by address and media type.
 struct OpenedDevices {
     std::mutex mutex;
     std::map<std::pair<std::string, MediaType>, CaptureFormat> formats;
@@ -78,23 +78,23 @@ std::vector<std::string> videoCaptureDevices() {
     return devices;
 }
 
-// The configured specification: the variable's value, or the default when it is unset.
-std::optional<DeviceSpecification> configuredSpecification(const std::string& variable,
-                                                           std::optional<DeviceSpecification> fallback) {
+// The configured address: the variable's value, or the default when it is unset.
+std::optional<DeviceAddress> configuredAddress(const std::string& variable,
+                                                           std::optional<DeviceAddress> fallback) {
     auto value = foundation::ProcessInfo::environment(variable);
     if (!value) return fallback;
-    ParsedDevice parsed = parseDeviceSpecification(*value);
-    if (auto* specification = std::get_if<DeviceSpecification>(&parsed)) return *specification;
-    if (auto* problem = std::get_if<DeviceSpecificationError>(&parsed))
+    ParsedDevice parsed = parseDeviceAddress(*value);
+    if (auto* address = std::get_if<DeviceAddress>(&parsed)) return *address;
+    if (auto* problem = std::get_if<DeviceAddressError>(&parsed))
         log().error("%s is not a device (%s); the device is missing", variable, problem->message);
     return std::nullopt;
 }
 
-std::optional<DeviceSpecification> defaultCamera(CaptureDevicePosition position) {
+std::optional<DeviceAddress> defaultCamera(CaptureDevicePosition position) {
     auto cameras = videoCaptureDevices();
     if (cameras.empty()) return std::nullopt;
     std::size_t index = position == CaptureDevicePosition::back && cameras.size() > 1 ? 1 : 0;
-    return DeviceSpecification{DeviceFormat::v4l2, cameras[index]};
+    return DeviceAddress{DeviceFormat::v4l2, cameras[index]};
 }
 
 }  // namespace
@@ -104,41 +104,41 @@ std::shared_ptr<CaptureDevice> CaptureDevice::defaultDevice(MediaType mediaType)
 }
 
 std::shared_ptr<CaptureDevice> CaptureDevice::defaultDevice(MediaType mediaType, CaptureDevicePosition position) {
-    std::optional<DeviceSpecification> specification;
+    std::optional<DeviceAddress> address;
     if (mediaType == MediaType::audio) {
         position = CaptureDevicePosition::unspecified;
-        specification =
-            configuredSpecification("QUIMBEL_MICROPHONE", DeviceSpecification{DeviceFormat::pulse, "default"});
+        address =
+            configuredAddress("QUIMBEL_MICROPHONE", DeviceAddress{DeviceFormat::pulse, "default"});
     } else {
         if (position == CaptureDevicePosition::unspecified) position = CaptureDevicePosition::front;
         bool back = position == CaptureDevicePosition::back;
         auto variable = back ? "QUIMBEL_CAMERA_BACK" : "QUIMBEL_CAMERA_FRONT";
         // Only look for V4L2 devices when the variable leaves the choice to us.
         if (foundation::ProcessInfo::environment(variable))
-            specification = configuredSpecification(variable, std::nullopt);
+            address = configuredAddress(variable, std::nullopt);
         else
-            specification = defaultCamera(position);
+            address = defaultCamera(position);
     }
-    if (!specification) return nullptr;
-    return open(*specification, mediaType, position);
+    if (!address) return nullptr;
+    return open(*address, mediaType, position);
 }
 
-std::shared_ptr<CaptureDevice> CaptureDevice::open(const DeviceSpecification& specification, MediaType mediaType,
+std::shared_ptr<CaptureDevice> CaptureDevice::open(const DeviceAddress& address, MediaType mediaType,
                                                    CaptureDevicePosition position) {
-    auto key = std::make_pair(specificationText(specification), mediaType);
+    auto key = std::make_pair(addressText(address), mediaType);
     auto& devices = openedDevices();
     {
         std::lock_guard lock(devices.mutex);
         if (auto found = devices.formats.find(key); found != devices.formats.end())
-            return std::make_shared<CaptureDevice>(specification, mediaType, position, found->second);
+            return std::make_shared<CaptureDevice>(address, mediaType, position, found->second);
     }
     try {
-        CaptureFormat format = capture::openDeviceSource(specification, mediaType).format;
+        CaptureFormat format = capture::openDeviceSource(address, mediaType).format;
         {
             std::lock_guard lock(devices.mutex);
             devices.formats.emplace(key, format);
         }
-        return std::make_shared<CaptureDevice>(specification, mediaType, position, format);
+        return std::make_shared<CaptureDevice>(address, mediaType, position, format);
     } catch (const CaptureError& error) {
         log().error("%s cannot be opened: %@", key.first, error);
         return nullptr;
@@ -152,12 +152,12 @@ SourcePacing CaptureDevice::sourcePacing() {
     return pacing.load();
 }
 
-CaptureDevice::CaptureDevice(DeviceSpecification specification, MediaType mediaType, CaptureDevicePosition position,
+CaptureDevice::CaptureDevice(DeviceAddress address, MediaType mediaType, CaptureDevicePosition position,
                              CaptureFormat format)
-    : specification_(std::move(specification)), mediaType_(mediaType), position_(position), format_(format) {}
+    : address_(std::move(address)), mediaType_(mediaType), position_(position), format_(format) {}
 
 std::string CaptureDevice::uniqueID() const {
-    return specificationText(specification_);
+    return addressText(address_);
 }
 
 std::string CaptureDevice::localizedName() const {
@@ -174,7 +174,7 @@ std::string CaptureDevice::localizedName() const {
 }
 
 bool CaptureDevice::isLive() const {
-    return specification_.format != DeviceFormat::lavfi && specification_.format != DeviceFormat::file;
+    return address_.format != DeviceFormat::lavfi && address_.format != DeviceFormat::file;
 }
 
 std::string CaptureDevice::description() const {

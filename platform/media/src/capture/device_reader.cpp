@@ -23,7 +23,7 @@ std::int64_t captureClockNow() {
 
 DeviceReader::DeviceReader(std::shared_ptr<CaptureDevice> device)
     : device_(std::move(device)),
-      source_(openDeviceSource(device_->specification(), device_->mediaType(), &stop_)),
+      source_(openDeviceSource(device_->address(), device_->mediaType(), &stop_)),
       paced_(!device_->isLive() && CaptureDevice::sourcePacing() == SourcePacing::realTime) {}
 
 DeviceReader::~DeviceReader() {

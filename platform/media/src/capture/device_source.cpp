@@ -13,9 +13,9 @@ int interruptRequested(void* opaque) {
     return stop->load() ? 1 : 0;
 }
 
-[[noreturn]] void fail(const DeviceSpecification& specification, const std::string& reason) {
+[[noreturn]] void fail(const DeviceAddress& address, const std::string& reason) {
     throw CaptureError(CaptureError::Code::deviceUnavailable,
-                       std::string(deviceFormatName(specification.format)) + ":" + specification.url + ": " + reason);
+                       std::string(deviceFormatName(address.format)) + ":" + address.url + ": " + reason);
 }
 
 CaptureFormat formatOf(const AVStream& stream, const AVCodecContext& decoder, MediaType mediaType) {
@@ -35,21 +35,21 @@ CaptureFormat formatOf(const AVStream& stream, const AVCodecContext& decoder, Me
 
 }  // namespace
 
-DeviceSource openDeviceSource(const DeviceSpecification& specification, MediaType mediaType,
+DeviceSource openDeviceSource(const DeviceAddress& address, MediaType mediaType,
                               const std::atomic<bool>* stop) {
     initialiseFFmpeg();
 
     const AVInputFormat* inputFormat = nullptr;
-    std::string url = specification.url;
+    std::string url = address.url;
     AVDictionary* options = nullptr;
-    if (specification.format == DeviceFormat::file) {
+    if (address.format == DeviceFormat::file) {
         // Only the file protocol: the path can never name another protocol.
-        url = "file:" + specification.url;
+        url = "file:" + address.url;
         av_dict_set(&options, "protocol_whitelist", "file", 0);
     } else {
-        std::string name(deviceFormatName(specification.format));
+        std::string name(deviceFormatName(address.format));
         inputFormat = av_find_input_format(name.c_str());
-        if (!inputFormat) fail(specification, "this FFmpeg has no " + name + " input");
+        if (!inputFormat) fail(address, "this FFmpeg has no " + name + " input");
     }
 
     AVFormatContext* context = avformat_alloc_context();
@@ -57,21 +57,21 @@ DeviceSource openDeviceSource(const DeviceSpecification& specification, MediaTyp
     if (stop) context->interrupt_callback = AVIOInterruptCB{interruptRequested, const_cast<std::atomic<bool>*>(stop)};
     int status = avformat_open_input(&context, url.c_str(), inputFormat, &options);
     av_dict_free(&options);
-    if (status < 0) fail(specification, ffmpegErrorText(status));  // the context is freed on failure
+    if (status < 0) fail(address, ffmpegErrorText(status));  // the context is freed on failure
 
     DeviceSource source;
     source.input.reset(context);
     // Files and lavfi graphs say their frame rate only once a few frames have been read.
-    if (specification.format == DeviceFormat::file || specification.format == DeviceFormat::lavfi) {
+    if (address.format == DeviceFormat::file || address.format == DeviceFormat::lavfi) {
         status = avformat_find_stream_info(context, nullptr);
-        if (status < 0) fail(specification, ffmpegErrorText(status));
+        if (status < 0) fail(address, ffmpegErrorText(status));
     }
 
     AVMediaType type = mediaType == MediaType::video ? AVMEDIA_TYPE_VIDEO : AVMEDIA_TYPE_AUDIO;
     const AVCodec* codec = nullptr;
     source.streamIndex = av_find_best_stream(context, type, -1, -1, &codec, 0);
     if (source.streamIndex < 0 || !codec)
-        fail(specification, std::string("no ") + std::string(mediaTypeName(mediaType)) + " stream");
+        fail(address, std::string("no ") + std::string(mediaTypeName(mediaType)) + " stream");
 
     AVStream* stream = context->streams[source.streamIndex];
     source.decoder.reset(avcodec_alloc_context3(codec));
@@ -81,13 +81,13 @@ DeviceSource openDeviceSource(const DeviceSpecification& specification, MediaTyp
         source.decoder->pkt_timebase = stream->time_base;
         status = avcodec_open2(source.decoder.get(), codec, nullptr);
     }
-    if (status < 0) fail(specification, "cannot decode: " + ffmpegErrorText(status));
+    if (status < 0) fail(address, "cannot decode: " + ffmpegErrorText(status));
 
     source.format = formatOf(*stream, *source.decoder, mediaType);
     if (mediaType == MediaType::video && (source.format.width <= 0 || source.format.height <= 0))
-        fail(specification, "the picture has no size");
+        fail(address, "the picture has no size");
     if (mediaType == MediaType::audio && (source.format.sampleRate <= 0 || source.format.channelCount <= 0))
-        fail(specification, "the sound has no sample rate or channels");
+        fail(address, "the sound has no sample rate or channels");
     return source;
 }
 

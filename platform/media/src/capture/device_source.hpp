@@ -17,7 +17,7 @@ struct DeviceSource {
 
 // Opens the device. While `stop` (when given) is true, blocking reads return at once.
 // Throws CaptureError (deviceUnavailable) with FFmpeg's reason.
-DeviceSource openDeviceSource(const DeviceSpecification& specification, MediaType mediaType,
+DeviceSource openDeviceSource(const DeviceAddress& address, MediaType mediaType,
                               const std::atomic<bool>* stop = nullptr);
 
 }  // namespace media::capture

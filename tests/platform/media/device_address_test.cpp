@@ -1,4 +1,4 @@
-#include "media/device_specification.hpp"
+#include "media/device_address.hpp"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 namespace media {
 namespace {
 
-TEST(DeviceSpecification, ParsesFormatAndUrlAtTheFirstColon) {
+TEST(DeviceAddress, ParsesFormatAndUrlAtTheFirstColon) {
     struct Case {
         const char* text;
         DeviceFormat format;
@@ -22,13 +22,13 @@ TEST(DeviceSpecification, ParsesFormatAndUrlAtTheFirstColon) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(parseDeviceSpecification(c.text), ParsedDevice(DeviceSpecification{c.format, c.url}));
+        EXPECT_EQ(parseDeviceAddress(c.text), ParsedDevice(DeviceAddress{c.format, c.url}));
     }
-    EXPECT_EQ(parseDeviceSpecification("none"), ParsedDevice(NoDevice{}));
+    EXPECT_EQ(parseDeviceAddress("none"), ParsedDevice(NoDevice{}));
     EXPECT_EQ(deviceFormatName(DeviceFormat::lavfi), "lavfi");
 }
 
-TEST(DeviceSpecification, ExplainsWhatIsWrong) {
+TEST(DeviceAddress, ExplainsWhatIsWrong) {
     struct Case {
         const char* text;
         const char* reason;
@@ -47,15 +47,15 @@ TEST(DeviceSpecification, ExplainsWhatIsWrong) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
-        auto parsed = parseDeviceSpecification(c.text);
-        ASSERT_TRUE(std::holds_alternative<DeviceSpecificationError>(parsed));
-        const std::string& message = std::get<DeviceSpecificationError>(parsed).message;
+        auto parsed = parseDeviceAddress(c.text);
+        ASSERT_TRUE(std::holds_alternative<DeviceAddressError>(parsed));
+        const std::string& message = std::get<DeviceAddressError>(parsed).message;
         EXPECT_THAT(message, testing::StartsWith("Device \"" + std::string(c.text) + "\" " + c.reason));
     }
-    EXPECT_THAT(std::get<DeviceSpecificationError>(parseDeviceSpecification("dshow:video=cam")).message,
+    EXPECT_THAT(std::get<DeviceAddressError>(parseDeviceAddress("dshow:video=cam")).message,
                 testing::EndsWith("expected \"none\" or format:url with format v4l2, pulse, alsa, lavfi or file"));
     using namespace std::string_view_literals;
-    EXPECT_TRUE(std::holds_alternative<DeviceSpecificationError>(parseDeviceSpecification("file:/a\0b"sv)));
+    EXPECT_TRUE(std::holds_alternative<DeviceAddressError>(parseDeviceAddress("file:/a\0b"sv)));
 }
 
 }  // namespace

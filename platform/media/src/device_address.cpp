@@ -1,4 +1,4 @@
-#include "media/device_specification.hpp"
+#include "media/device_address.hpp"
 
 #include <array>
 #include <optional>
@@ -25,7 +25,7 @@ std::optional<DeviceFormat> formatNamed(std::string_view name) {
 
 constexpr std::string_view kExpected = "; expected \"none\" or format:url with format v4l2, pulse, alsa, lavfi or file";
 
-DeviceSpecificationError error(std::string_view text, std::string_view reason, std::string_view hint = kExpected) {
+DeviceAddressError error(std::string_view text, std::string_view reason, std::string_view hint = kExpected) {
     std::string message = "Device \"";
     message += text;
     message += "\" ";
@@ -43,10 +43,10 @@ std::string_view deviceFormatName(DeviceFormat format) {
     return "unknown";
 }
 
-ParsedDevice parseDeviceSpecification(std::string_view text) {
+ParsedDevice parseDeviceAddress(std::string_view text) {
     if (text == "none") return NoDevice{};
     if (text.empty()) return error(text, "is empty");
-    if (text.find('\0') != std::string_view::npos) return DeviceSpecificationError{"A device setting contains a NUL character"};
+    if (text.find('\0') != std::string_view::npos) return DeviceAddressError{"A device setting contains a NUL character"};
 
     auto colon = text.find(':');
     if (colon == std::string_view::npos) return error(text, "has no format");
@@ -61,7 +61,7 @@ ParsedDevice parseDeviceSpecification(std::string_view text) {
         return error(text, "names a file by a relative path", "; give the file's absolute path, as in file:/path/speech.wav");
     }
 
-    return DeviceSpecification{*format, std::string(url)};
+    return DeviceAddress{*format, std::string(url)};
 }
 
 }  // namespace media
