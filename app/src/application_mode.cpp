@@ -8,6 +8,7 @@
 #include "foundation/logger.hpp"
 #include "foundation/random_source.hpp"
 #include "foundation/system_info.hpp"
+#include "foundation/text.hpp"
 #include "registry/registry.hpp"
 
 namespace quimbel {
@@ -19,42 +20,6 @@ constexpr std::uint64_t kTwoToThe53 = std::uint64_t{1} << 53;
 const foundation::Logger& log() {
     static const foundation::Logger logger("Quimbel", "ApplicationMode");
     return logger;
-}
-
-// Well-formed UTF-8: no stray continuation bytes, overlong forms, surrogates or code points
-// beyond U+10FFFF.
-bool isUTF8(std::string_view bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const auto lead = static_cast<unsigned char>(bytes[i]);
-        std::size_t length;
-        std::uint32_t codePoint;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if (lead >= 0xC2 && lead <= 0xDF) {
-            length = 2;
-            codePoint = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead <= 0xEF) {
-            length = 3;
-            codePoint = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead <= 0xF4) {
-            length = 4;
-            codePoint = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > bytes.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            const auto next = static_cast<unsigned char>(bytes[i + k]);
-            if ((next & 0xC0) != 0x80) return false;
-            codePoint = (codePoint << 6) | (next & 0x3F);
-        }
-        const std::uint32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        if (codePoint < smallest || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) return false;
-        i += length;
-    }
-    return true;
 }
 
 const char* weight(bool reliable) { return reliable ? "reliable" : "unreliable"; }
@@ -73,7 +38,7 @@ ApplicationMode ApplicationMode::current() {
     const std::string machine = foundation::SystemInfo::machine();
     bool deviceReliable = false;
     std::string device = "unrecognized";
-    if (isUTF8(machine)) {
+    if (foundation::isValidUTF8(machine)) {
         device = machine;
         const auto devices = config()->supportedAdvancedTranslationDevices();
         deviceReliable = std::find(devices.begin(), devices.end(), machine) != devices.end();

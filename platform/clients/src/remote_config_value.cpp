@@ -6,44 +6,11 @@
 #include <cmath>
 #include <limits>
 
+#include "foundation/text.hpp"
+
 namespace clients {
 
 namespace {
-
-bool isValidUTF8(const foundation::Data& bytes) {
-    std::size_t i = 0;
-    while (i < bytes.size()) {
-        const std::uint8_t lead = bytes[i];
-        std::size_t length;
-        std::uint32_t codePoint;
-        if (lead < 0x80) {
-            ++i;
-            continue;
-        } else if ((lead & 0xE0) == 0xC0) {
-            length = 2;
-            codePoint = lead & 0x1F;
-        } else if ((lead & 0xF0) == 0xE0) {
-            length = 3;
-            codePoint = lead & 0x0F;
-        } else if ((lead & 0xF8) == 0xF0) {
-            length = 4;
-            codePoint = lead & 0x07;
-        } else {
-            return false;
-        }
-        if (i + length > bytes.size()) return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80) return false;
-            codePoint = (codePoint << 6) | (bytes[i + k] & 0x3F);
-        }
-        static constexpr std::uint32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (codePoint < smallest[length] || codePoint > 0x10FFFF || (codePoint >= 0xD800 && codePoint <= 0xDFFF)) {
-            return false;
-        }
-        i += length;
-    }
-    return true;
-}
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 bool isDigit(char c) { return c >= '0' && c <= '9'; }
@@ -118,8 +85,9 @@ RemoteConfigValue::RemoteConfigValue(foundation::Data bytes, Source source)
     : bytes_(std::move(bytes)), source_(source) {}
 
 std::string RemoteConfigValue::stringValue() const {
-    if (!isValidUTF8(bytes_)) return {};
-    return std::string(bytes_.begin(), bytes_.end());
+    std::string text(bytes_.begin(), bytes_.end());
+    if (!foundation::isValidUTF8(text)) return {};
+    return text;
 }
 
 bool RemoteConfigValue::boolValue() const {
