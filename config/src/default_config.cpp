@@ -21,6 +21,10 @@ private:
 
 }  // namespace
 
+std::unique_ptr<const ConfigValue> makeConfigValue(clients::RemoteConfigValue value) {
+    return std::make_unique<ClientValue>(std::move(value));
+}
+
 asio::awaitable<std::shared_ptr<DefaultConfig>> DefaultConfig::create(std::optional<std::string> plist) {
     clients::RemoteConfig& client = clients::RemoteConfig::shared();
     if (plist) client.setDefaults(*plist);
@@ -44,7 +48,7 @@ std::shared_ptr<DefaultConfig> DefaultConfig::withoutFetching() {
 }
 
 std::unique_ptr<const ConfigValue> DefaultConfig::operator[](std::string_view key) const {
-    return std::make_unique<ClientValue>(config_.configValue(key));
+    return makeConfigValue(config_.configValue(key));
 }
 
 }  // namespace common

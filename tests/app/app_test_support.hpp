@@ -20,6 +20,7 @@
 #include "clients/remote_config.hpp"
 #include "concurrency/main_actor.hpp"
 #include "config/config.hpp"
+#include "config/default_config.hpp"
 #include "foundation/bundle.hpp"
 #include "foundation/property_list.hpp"
 #include "foundation/user_defaults.hpp"
@@ -35,25 +36,12 @@ public:
 
     std::unique_ptr<const common::ConfigValue> operator[](std::string_view key) const override {
         auto found = values_.find(std::string(key));
-        if (found == values_.end()) return std::make_unique<Value>(clients::RemoteConfigValue());
+        if (found == values_.end()) return common::makeConfigValue(clients::RemoteConfigValue());
         foundation::Data bytes(found->second.begin(), found->second.end());
-        return std::make_unique<Value>(clients::RemoteConfigValue(bytes, clients::RemoteConfigValue::Source::remote));
+        return common::makeConfigValue(clients::RemoteConfigValue(bytes, clients::RemoteConfigValue::Source::remote));
     }
 
 private:
-    class Value final : public common::ConfigValue {
-    public:
-        explicit Value(clients::RemoteConfigValue value) : value_(std::move(value)) {}
-        bool boolValue() const override { return value_.boolValue(); }
-        std::string stringValue() const override { return value_.stringValue(); }
-        std::int64_t intValue() const override { return value_.intValue(); }
-        double doubleValue() const override { return value_.doubleValue(); }
-        foundation::Data dataValue() const override { return value_.dataValue(); }
-
-    private:
-        clients::RemoteConfigValue value_;
-    };
-
     std::map<std::string, std::string> values_;
 };
 

@@ -8,6 +8,7 @@
 
 #include "clients/remote_config.hpp"
 #include "config/config.hpp"
+#include "config/default_config.hpp"
 
 namespace {
 
@@ -18,25 +19,12 @@ public:
 
     std::unique_ptr<const common::ConfigValue> operator[](std::string_view key) const override {
         auto text = texts_.find(key);
-        if (text == texts_.end()) return std::make_unique<Value>(clients::RemoteConfigValue());
-        return std::make_unique<Value>(clients::RemoteConfigValue(
+        if (text == texts_.end()) return common::makeConfigValue(clients::RemoteConfigValue());
+        return common::makeConfigValue(clients::RemoteConfigValue(
             foundation::Data(text->second.begin(), text->second.end()), clients::RemoteConfigValue::Source::remote));
     }
 
 private:
-    class Value final : public common::ConfigValue {
-    public:
-        explicit Value(clients::RemoteConfigValue value) : value_(std::move(value)) {}
-        bool boolValue() const override { return value_.boolValue(); }
-        std::string stringValue() const override { return value_.stringValue(); }
-        std::int64_t intValue() const override { return value_.intValue(); }
-        double doubleValue() const override { return value_.doubleValue(); }
-        foundation::Data dataValue() const override { return value_.dataValue(); }
-
-    private:
-        clients::RemoteConfigValue value_;
-    };
-
     std::map<std::string, std::string, std::less<>> texts_;
 };
 

@@ -11,6 +11,10 @@
 
 namespace common {
 
+// A value of the remote-configuration client as a configuration value, read by the client's
+// own rules.
+std::unique_ptr<const ConfigValue> makeConfigValue(clients::RemoteConfigValue value);
+
 // The configuration service over the remote-configuration client: its activated remote
 // values, else the defaults from the bundle.
 class DefaultConfig final : public Config {
