@@ -3,7 +3,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "app/app_readiness.hpp"
@@ -46,17 +45,6 @@ Arguments readArguments(int argc, char** argv) {
     return arguments;
 }
 
-// Runs the main actor until `done` answers true or the time is up.
-bool runMainActorUntil(const std::function<bool()>& done, std::chrono::steady_clock::duration timeout) {
-    auto& mainActor = concurrency::MainActor::shared();
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        if (mainActor.runFor(std::chrono::milliseconds(20)) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
-
 // The run without a window (QUIMBEL_HEADLESS=1): start-up runs to its end, as far as the router
 // leaving the splash, then the program exits; 1 when start-up does not finish in time.
 int runHeadless(sys::Application& application) {
@@ -64,7 +52,7 @@ int runHeadless(sys::Application& application) {
     application.becomeActive();
     auto router = std::make_shared<quimbel::ApplicationRouter>();
     router->start();
-    const bool started = runMainActorUntil(
+    const bool started = concurrency::MainActor::shared().runUntil(
         [&router] { return router->state().get() != quimbel::ApplicationState::splash; }, kStartupTimeout);
     if (!started) {
         log.error("Start-up did not finish within %ld seconds", static_cast<long>(kStartupTimeout.count()));

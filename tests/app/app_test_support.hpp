@@ -96,13 +96,7 @@ private:
 // Runs the main actor until `done` answers true; false when `timeout` passes first.
 inline bool runMainActorUntil(const std::function<bool()>& done,
                               std::chrono::steady_clock::duration timeout = std::chrono::seconds(20)) {
-    auto& mainActor = concurrency::MainActor::shared();
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        if (mainActor.runFor(std::chrono::milliseconds(10)) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return true;
+    return concurrency::MainActor::shared().runUntil(done, timeout);
 }
 
 // Runs the main actor for a while (to see that nothing more happens).

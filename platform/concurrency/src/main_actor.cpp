@@ -1,5 +1,7 @@
 #include "concurrency/main_actor.hpp"
 
+#include <chrono>
+
 #include <asio/post.hpp>
 
 namespace concurrency {
@@ -36,6 +38,15 @@ std::size_t MainActor::runUntilIdle() {
     std::size_t count = 0;
     while (context_.poll_one() > 0) ++count;
     return count;
+}
+
+bool MainActor::runUntil(const std::function<bool()>& done, Duration timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        if (runFor(std::chrono::milliseconds(10)) == 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 void MainActor::stop() { context_.stop(); }

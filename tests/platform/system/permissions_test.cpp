@@ -147,12 +147,7 @@ protected:
     }
 
     static void runMainActorUntil(const std::function<bool()>& done) {
-        auto deadline = std::chrono::steady_clock::now() + 5s;
-        while (!done() && std::chrono::steady_clock::now() < deadline) {
-            MainActor::shared().runUntilIdle();
-            std::this_thread::sleep_for(1ms);
-        }
-        ASSERT_TRUE(done());
+        ASSERT_TRUE(MainActor::shared().runUntil(done, 5s));
     }
 
     std::filesystem::path folder_;

@@ -31,6 +31,9 @@ public:
     std::size_t runFor(Duration budget);
     // Tests: runs handlers until the queue is empty; returns how many ran.
     std::size_t runUntilIdle();
+    // Runs handlers, waiting for more, until `done` answers true (checked between handlers);
+    // false when `timeout` of real time passes first.
+    bool runUntil(const std::function<bool()>& done, Duration timeout);
     void stop();
 
     // True on the thread that runs the loop (the thread that created the main actor).
