@@ -16,16 +16,6 @@ void placeAligned(Node& node, const Rect& frame, Alignment alignment, const Layo
     }
 }
 
-Size contentSize(Node& node, const ProposedSize& proposal) {
-    Size size;
-    for (Node* child : node.layoutChildren()) {
-        const Size childSize = child->sizeThatFits(proposal);
-        size.width = std::max(size.width, childSize.width);
-        size.height = std::max(size.height, childSize.height);
-    }
-    return size;
-}
-
 // ---- frame(width:height:alignment:)
 
 class FixedFrameElement final : public ModifierElement {
@@ -44,7 +34,7 @@ public:
         const auto width = element.width ? std::optional(std::max(0.0, *element.width)) : proposal.width;
         const auto height = element.height ? std::optional(std::max(0.0, *element.height)) : proposal.height;
         if (element.width && element.height) return {*width, *height};
-        const Size content = contentSize(node, {width, height});
+        const Size content = node.overlaidSize({width, height});
         return {element.width ? *width : content.width, element.height ? *height : content.height};
     }
     void placeChildren(Node& node, const LayoutContext& context) override {
@@ -89,7 +79,7 @@ public:
         const auto& frame = node.elementAs<FlexibleFrameElement>().frame;
         const ProposedSize inner{clampProposal(proposal.width, frame.minWidth, frame.maxWidth),
                                  clampProposal(proposal.height, frame.minHeight, frame.maxHeight)};
-        const Size content = contentSize(node, inner);
+        const Size content = node.overlaidSize(inner);
         return {resolve(content.width, proposal.width, frame.minWidth, frame.maxWidth),
                 resolve(content.height, proposal.height, frame.minHeight, frame.maxHeight)};
     }
@@ -123,7 +113,7 @@ public:
         const auto& insets = node.elementAs<PaddingElement>().insets;
         const double horizontal = insets.leading + insets.trailing;
         const double vertical = insets.top + insets.bottom;
-        const Size content = contentSize(node, {shrink(proposal.width, horizontal), shrink(proposal.height, vertical)});
+        const Size content = node.overlaidSize({shrink(proposal.width, horizontal), shrink(proposal.height, vertical)});
         return {content.width + horizontal, content.height + vertical};
     }
     void placeChildren(Node& node, const LayoutContext& context) override {
@@ -150,7 +140,7 @@ public:
 class AspectRatioBehavior final : public ModifierBehavior {
 public:
     Size sizeThatFits(Node& node, ProposedSize proposal) override {
-        return contentSize(node, ProposedSize::exactly(target(node, proposal)));
+        return node.overlaidSize(ProposedSize::exactly(target(node, proposal)));
     }
     void placeChildren(Node& node, const LayoutContext& context) override {
         placeAligned(node, node.frame(), Alignment::center, context);
@@ -163,7 +153,7 @@ private:
         const auto& element = node.elementAs<AspectRatioElement>();
         double ratio = element.ratio.value_or(0);
         if (!element.ratio) {
-            const Size ideal = contentSize(node, ProposedSize::unspecified());
+            const Size ideal = node.overlaidSize(ProposedSize::unspecified());
             ratio = ideal.height > 0 ? ideal.width / ideal.height : 1;
         }
         if (!(ratio > 0) || !std::isfinite(ratio)) ratio = 1;
@@ -176,7 +166,7 @@ private:
         }
         if (usable(proposal.width)) return {*proposal.width, *proposal.width / ratio};
         if (usable(proposal.height)) return {*proposal.height * ratio, *proposal.height};
-        const Size ideal = contentSize(node, ProposedSize::unspecified());
+        const Size ideal = node.overlaidSize(ProposedSize::unspecified());
         const double width = ideal.width > 0 ? ideal.width : (ideal.height > 0 ? ideal.height * ratio : 10);
         return {width, width / ratio};
     }
@@ -231,7 +221,7 @@ public:
         const auto& element = node.elementAs<FixedSizeElement>();
         if (element.horizontal) proposal.width.reset();
         if (element.vertical) proposal.height.reset();
-        return contentSize(node, proposal);
+        return node.overlaidSize(proposal);
     }
     void placeChildren(Node& node, const LayoutContext& context) override {
         placeAligned(node, node.frame(), Alignment::center, context);

@@ -30,15 +30,7 @@ bool Element::canUpdate(const Element& next) const { return typeid(*this) == typ
 
 Behavior::~Behavior() = default;
 
-Size Behavior::sizeThatFits(Node& node, ProposedSize proposal) {
-    Size size;
-    for (Node* child : node.layoutChildren()) {
-        const Size childSize = child->sizeThatFits(proposal);
-        size.width = std::max(size.width, childSize.width);
-        size.height = std::max(size.height, childSize.height);
-    }
-    return size;
-}
+Size Behavior::sizeThatFits(Node& node, ProposedSize proposal) { return node.overlaidSize(proposal); }
 
 void Behavior::placeChildren(Node& node, const LayoutContext& context) {
     const Rect& frame = node.frame();
@@ -304,6 +296,16 @@ Size Node::sizeThatFits(ProposedSize proposal) {
     size.width = std::max(size.width, 0.0);
     size.height = std::max(size.height, 0.0);
     sizeCache_.emplace_back(proposal, size);
+    return size;
+}
+
+Size Node::overlaidSize(const ProposedSize& proposal) {
+    Size size;
+    for (Node* child : layoutChildren()) {
+        const Size childSize = child->sizeThatFits(proposal);
+        size.width = std::max(size.width, childSize.width);
+        size.height = std::max(size.height, childSize.height);
+    }
     return size;
 }
 

@@ -172,6 +172,9 @@ public:
     // Takes no space: an empty view, or a group with nothing in it.
     bool isEmpty() const;
     Size sizeThatFits(ProposedSize proposal);
+    // The layout children's sizes for `proposal` laid over each other: the largest width and
+    // the largest height.
+    Size overlaidSize(const ProposedSize& proposal);
     void place(const Rect& frame, const LayoutContext& context);
     // Gives groups and components the frame of what they hold, after layout.
     void placeTransparent();

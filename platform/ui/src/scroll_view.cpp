@@ -104,13 +104,7 @@ private:
     Size contentSize(Node& node, const ProposedSize& proposal) const {
         const ProposedSize inner =
             vertical_() ? ProposedSize{proposal.width, std::nullopt} : ProposedSize{std::nullopt, proposal.height};
-        Size size;
-        for (Node* child : node.layoutChildren()) {
-            const Size childSize = child->sizeThatFits(inner);
-            size.width = std::max(size.width, childSize.width);
-            size.height = std::max(size.height, childSize.height);
-        }
-        return size;
+        return node.overlaidSize(inner);
     }
     double clamp(double offset) const { return std::clamp(offset, 0.0, std::max(0.0, contentLength_ - viewportLength_)); }
 
