@@ -3,7 +3,6 @@
 #include <cmath>
 #include <filesystem>
 #include <ostream>
-#include <random>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include "graphics/bitmap.hpp"
 #include "graphics/color.hpp"
 #include "graphics/geometry.hpp"
+#include "test_support.hpp"
 
 namespace graphics {
 
@@ -55,23 +55,7 @@ inline Rect inkBounds(const Bitmap& bitmap, double threshold = 0.5) {
             static_cast<double>(bottom - top + 1)};
 }
 
-// A fresh folder for one test, removed afterwards.
-class TemporaryDirectory {
-public:
-    TemporaryDirectory() {
-        std::random_device random;
-        path_ = std::filesystem::temp_directory_path() / ("quimbel-graphics-" + std::to_string(random()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TemporaryDirectory() {
-        std::error_code ignored;
-        std::filesystem::remove_all(path_, ignored);
-    }
-    const std::filesystem::path& path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using foundation::testing::TemporaryDirectory;
 
 inline std::filesystem::path fixture(const std::string& name) {
     return std::filesystem::path(QUIMBEL_GRAPHICS_FIXTURES) / name;
