@@ -15,6 +15,7 @@
 #include "ui/stacks.hpp"
 #include "ui/text.hpp"
 #include "views/display_title.hpp"
+#include "views/pulse_with_bolts.hpp"
 
 namespace quimbel {
 
@@ -25,21 +26,9 @@ constexpr ui::Point artOffset{0, -50};
 constexpr double heroSide = 195;
 constexpr double discSide = 226;
 constexpr double rimSide = 230;
-constexpr double pulseSide = 393;
 constexpr double hintOffset = 252;
-
-struct BoltPlacement {
-    ui::Size frame;
-    double degrees;
-    ui::Point offset;
-};
-
-// Back to front, each moved from the centre of the animation area.
-constexpr BoltPlacement boltPlacements[] = {
-    {{92.48, 130}, 15, {98, -140}},
-    {{62.48, 99}, 0, {54, -122}},
-    {{52.48, 79}, 18, {58, -86}},
-};
+// The middle bolt's place from the centre of the animation area.
+constexpr ui::Point boltsOffset{54, -122};
 
 // The idle disc: a gradient circle whose white rim is a slightly larger circle behind it,
 // over the avatar's background.
@@ -83,14 +72,7 @@ ui::View EmojiPlayerView::body() const {
         if (auto shown = weak.lock()) toggle(*shown);
     };
 
-    std::vector<ui::View> bolts;
-    for (const auto& placement : boltPlacements) {
-        bolts.push_back(bolt.frame(placement.frame.width, placement.frame.height)
-                            .rotationEffect(ui::Angle::degrees(placement.degrees))
-                            .offset(placement.offset));
-    }
-    bolts.insert(bolts.begin(), pulse.frame(pulseSide, pulseSide));
-    const auto animations = ui::ZStack(std::move(bolts));
+    const auto animations = pulseWithBolts(pulse, bolt, boltsOffset);
     const auto disc = idleDisc()
                           .transition(ui::Transition::opacity().combined(ui::Transition::scale()))
                           .onTapGesture(toggleAction);
