@@ -6,11 +6,6 @@ namespace quimbel {
 
 namespace {
 
-ui::ShareItem shareItemOf(const ShareableValue& value, std::string subject) {
-    if (const auto* url = std::get_if<foundation::URL>(&value)) return ui::ShareItem::url(*url, std::move(subject));
-    return ui::ShareItem::text(std::get<std::string>(value), std::move(subject));
-}
-
 std::vector<ui::ShareItem> shareItemsOf(const std::vector<SharePopupItem>& items) {
     std::vector<ui::ShareItem> shared;
     shared.reserve(items.size());
@@ -31,7 +26,7 @@ std::vector<ui::ShareItem> shareItemsOf(const std::vector<SharePopupItem>& items
 ShareableEntity::ShareableEntity(ShareableValue entity, std::string topic)
     : entity_(std::move(entity)), topic_(std::move(topic)) {}
 
-ui::ShareItem ShareableEntity::shareItem() const { return shareItemOf(entity_, topic_); }
+ui::ShareItem ShareableEntity::shareItem() const { return {entity_, topic_}; }
 
 SharePopup::SharePopup(std::vector<SharePopupItem> items)
     : items(std::move(items)), installedItems_(shareItemsOf(this->items)) {}
