@@ -399,18 +399,14 @@ std::shared_ptr<const VideoFrame> CaptureSession::latestVideoFrame() const {
     if (impl_->converted && impl_->convertedNumber == impl_->pictureNumber) return impl_->converted;
 
     const AVFrame& source = *impl_->latestPicture;
-    impl_->converter.reset(sws_getCachedContext(impl_->converter.release(), source.width, source.height,
-                                                static_cast<AVPixelFormat>(source.format), source.width, source.height,
-                                                AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!impl_->converter) return nullptr;
+    SwsContext* converter = capture::bgraConverter(impl_->converter, source);
+    if (!converter) return nullptr;
     auto frame = std::make_shared<VideoFrame>();
     frame->width = source.width;
     frame->height = source.height;
     frame->stride = source.width * 4;
     frame->pixels.resize(static_cast<std::size_t>(frame->stride) * source.height);
-    uint8_t* planes[4] = {frame->pixels.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {frame->stride, 0, 0, 0};
-    sws_scale(impl_->converter.get(), source.data, source.linesize, 0, source.height, planes, strides);
+    capture::convertToBGRA(converter, source, frame->pixels.data(), frame->stride);
     impl_->converted = frame;
     impl_->convertedNumber = impl_->pictureNumber;
     return frame;

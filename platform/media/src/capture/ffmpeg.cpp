@@ -29,4 +29,17 @@ FramePtr referenceFrame(const AVFrame* frame) {
     return copy;
 }
 
+SwsContext* bgraConverter(ScalerPtr& scaler, const AVFrame& frame) {
+    scaler.reset(sws_getCachedContext(scaler.release(), frame.width, frame.height,
+                                      static_cast<AVPixelFormat>(frame.format), frame.width, frame.height,
+                                      AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    return scaler.get();
+}
+
+void convertToBGRA(SwsContext* converter, const AVFrame& frame, std::uint8_t* pixels, int stride) {
+    std::uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
+    int strides[4] = {stride, 0, 0, 0};
+    sws_scale(converter, frame.data, frame.linesize, 0, frame.height, planes, strides);
+}
+
 }  // namespace media::capture

@@ -1,7 +1,9 @@
 #pragma once
 
-// Ownership and error text for the FFmpeg objects the capture code uses.
+// Ownership, error text and the shared conversion steps for the FFmpeg objects the media code
+// uses.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -54,5 +56,12 @@ using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
 
 // A new reference to the same frame data.
 FramePtr referenceFrame(const AVFrame* frame);
+
+// The converter from `frame`'s pixels to BGRA pixels of the same size, kept in `scaler` and made
+// anew only when the frame's size or format changes; nullptr when none can be made.
+SwsContext* bgraConverter(ScalerPtr& scaler, const AVFrame& frame);
+
+// Converts `frame` with a converter from bgraConverter() into BGRA `pixels`, `stride` bytes a row.
+void convertToBGRA(SwsContext* converter, const AVFrame& frame, std::uint8_t* pixels, int stride);
 
 }  // namespace media::capture

@@ -176,17 +176,10 @@ const graphics::Bitmap& PictureCompositor::convert(SourcePicture& picture, const
     if (!picture.bitmap || picture.bitmap->width() != frame.width || picture.bitmap->height() != frame.height) {
         picture.bitmap = std::make_unique<graphics::Bitmap>(frame.width, frame.height);
     }
-    SwsContext* previous = picture.scaler.release();
-    SwsContext* scaler = sws_getCachedContext(previous, frame.width, frame.height, static_cast<AVPixelFormat>(frame.format),
-                                              frame.width, frame.height, AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr,
-                                              nullptr, nullptr);
-    picture.scaler.reset(scaler);
+    SwsContext* scaler = capture::bgraConverter(picture.scaler, frame);
     if (!scaler) failConversion();
     setColorDetails(scaler, frame);
-
-    std::uint8_t* planes[4] = {picture.bitmap->data(), nullptr, nullptr, nullptr};
-    int strides[4] = {picture.bitmap->stride(), 0, 0, 0};
-    sws_scale(scaler, frame.data, frame.linesize, 0, frame.height, planes, strides);
+    capture::convertToBGRA(scaler, frame, picture.bitmap->data(), picture.bitmap->stride());
     picture.bitmap->markDirty();
     picture.reader = &reader;
     picture.serial = shown.serial;

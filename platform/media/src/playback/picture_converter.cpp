@@ -1,7 +1,6 @@
 #include "picture_converter.hpp"
 
 #include <cstdint>
-#include <cstring>
 
 namespace media::playback {
 
@@ -42,14 +41,10 @@ graphics::Bitmap turned(const graphics::Bitmap& source, int rotation) {
 
 std::shared_ptr<const graphics::Bitmap> PictureConverter::upright(const AVFrame& frame, int rotation) {
     if (frame.width <= 0 || frame.height <= 0) return nullptr;
-    scaler_.reset(sws_getCachedContext(scaler_.release(), frame.width, frame.height,
-                                       static_cast<AVPixelFormat>(frame.format), frame.width, frame.height,
-                                       AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
-    if (!scaler_) return nullptr;
+    SwsContext* converter = capture::bgraConverter(scaler_, frame);
+    if (!converter) return nullptr;
     graphics::Bitmap picture(frame.width, frame.height);
-    std::uint8_t* planes[4] = {picture.data(), nullptr, nullptr, nullptr};
-    int strides[4] = {picture.stride(), 0, 0, 0};
-    sws_scale(scaler_.get(), frame.data, frame.linesize, 0, frame.height, planes, strides);
+    capture::convertToBGRA(converter, frame, picture.data(), picture.stride());
     picture.markDirty();
     if (rotation == 0) return std::make_shared<const graphics::Bitmap>(std::move(picture));
     return std::make_shared<const graphics::Bitmap>(turned(picture, rotation));
