@@ -19,8 +19,6 @@ AVChannelLayout layoutFor(int channels) {
 
 }  // namespace
 
-AudioTap::~AudioTap() { av_channel_layout_uninit(&inputLayout_); }
-
 void AudioTap::install(std::size_t bufferSize, AudioFormat format, AudioInputNode::TapBlock block) {
     std::lock_guard lock(mutex_);
     bufferSize_ = bufferSize;
@@ -42,9 +40,7 @@ void AudioTap::reset() {
 
 void AudioTap::resetConversion() {
     resampler_.reset();
-    av_channel_layout_uninit(&inputLayout_);
-    inputSampleFormat_ = -1;
-    inputRate_ = 0;
+    input_.forget();
     pending_.clear();
 }
 
@@ -57,9 +53,7 @@ void AudioTap::deliver(const AVFrame& frame) {
 }
 
 bool AudioTap::prepareConversion(const AVFrame& frame) {
-    if (resampler_ && frame.format == inputSampleFormat_ && frame.sample_rate == inputRate_ &&
-        av_channel_layout_compare(&frame.ch_layout, &inputLayout_) == 0)
-        return true;
+    if (resampler_ && input_.matches(frame)) return true;
 
     // A tap without a format of its own takes the microphone's.
     int rate = requested_.sampleRate > 0 ? static_cast<int>(std::lround(requested_.sampleRate)) : frame.sample_rate;
@@ -84,9 +78,7 @@ bool AudioTap::prepareConversion(const AVFrame& frame) {
         resampler_.reset();
         return false;
     }
-    if (av_channel_layout_copy(&inputLayout_, &frame.ch_layout) < 0) throw std::bad_alloc();
-    inputSampleFormat_ = frame.format;
-    inputRate_ = frame.sample_rate;
+    input_.remember(frame);
     output_ = AudioFormat{static_cast<double>(rate), channels};
     pending_.assign(channels, {});
     return true;

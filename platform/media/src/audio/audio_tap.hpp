@@ -15,7 +15,6 @@ namespace media {
 class AudioTap {
 public:
     AudioTap() = default;
-    ~AudioTap();
     AudioTap(const AudioTap&) = delete;
     AudioTap& operator=(const AudioTap&) = delete;
 
@@ -38,10 +37,7 @@ private:
     AudioInputNode::TapBlock block_;
 
     capture::ResamplerPtr resampler_;
-    // What the resampler was set up for.
-    AVChannelLayout inputLayout_{};
-    int inputSampleFormat_ = -1;
-    int inputRate_ = 0;
+    capture::ResamplerInput input_;
     AudioFormat output_;
     // Converted sound not handed on yet, one vector per channel.
     std::vector<std::vector<float>> pending_;

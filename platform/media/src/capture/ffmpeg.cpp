@@ -23,6 +23,18 @@ std::string ffmpegErrorText(int code) {
     return text;
 }
 
+void ResamplerInput::remember(const AVFrame& frame) {
+    if (av_channel_layout_copy(&layout_, &frame.ch_layout) < 0) throw std::bad_alloc();
+    format_ = frame.format;
+    rate_ = frame.sample_rate;
+}
+
+void ResamplerInput::forget() {
+    av_channel_layout_uninit(&layout_);
+    format_ = -1;
+    rate_ = 0;
+}
+
 FramePtr referenceFrame(const AVFrame* frame) {
     FramePtr copy(av_frame_clone(frame));
     if (!copy) throw std::bad_alloc();

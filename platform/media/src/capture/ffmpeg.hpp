@@ -54,6 +54,28 @@ using ResamplerPtr = std::unique_ptr<SwrContext, ResamplerDeleter>;
 using ScalerPtr = std::unique_ptr<SwsContext, ScalerDeleter>;
 using AudioFifoPtr = std::unique_ptr<AVAudioFifo, AudioFifoDeleter>;
 
+// The sound a resampler was made for: the sample format, rate and channel layout of the frames
+// it takes. A frame that no longer matches needs a resampler of its own.
+class ResamplerInput {
+public:
+    ResamplerInput() = default;
+    ~ResamplerInput() { av_channel_layout_uninit(&layout_); }
+    ResamplerInput(const ResamplerInput&) = delete;
+    ResamplerInput& operator=(const ResamplerInput&) = delete;
+
+    bool matches(const AVFrame& frame) const {
+        return frame.format == format_ && frame.sample_rate == rate_ &&
+               av_channel_layout_compare(&frame.ch_layout, &layout_) == 0;
+    }
+    void remember(const AVFrame& frame);
+    void forget();
+
+private:
+    AVChannelLayout layout_{};
+    int format_ = -1;
+    int rate_ = 0;
+};
+
 // A new reference to the same frame data.
 FramePtr referenceFrame(const AVFrame* frame);
 

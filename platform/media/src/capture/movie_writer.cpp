@@ -56,7 +56,6 @@ MovieWriter::MovieWriter(const std::filesystem::path& path, std::optional<VideoT
 }
 
 MovieWriter::~MovieWriter() {
-    av_channel_layout_uninit(&resamplerInputLayout_);
     if (output_) {
         if (output_->pb) avio_closep(&output_->pb);
         avformat_free_context(output_);
@@ -171,9 +170,7 @@ void MovieWriter::writeAudio(const AVFrame& frame, std::int64_t time) {
         audioStarted_ = true;
     }
 
-    bool sameInput = resampler_ && resamplerInputRate_ == frame.sample_rate && resamplerInputFormat_ == frame.format &&
-                     av_channel_layout_compare(&resamplerInputLayout_, &frame.ch_layout) == 0;
-    if (!sameInput) {
+    if (!resampler_ || !resamplerInput_.matches(frame)) {
         SwrContext* resampler = nullptr;
         int status = swr_alloc_set_opts2(&resampler, &encoder.ch_layout, encoder.sample_fmt, encoder.sample_rate,
                                          const_cast<AVChannelLayout*>(&frame.ch_layout),
@@ -184,10 +181,7 @@ void MovieWriter::writeAudio(const AVFrame& frame, std::int64_t time) {
             failWrite("cannot convert the microphone's sound", status);
         }
         resampler_.reset(resampler);
-        av_channel_layout_uninit(&resamplerInputLayout_);
-        av_channel_layout_copy(&resamplerInputLayout_, &frame.ch_layout);
-        resamplerInputRate_ = frame.sample_rate;
-        resamplerInputFormat_ = frame.format;
+        resamplerInput_.remember(frame);
     }
 
     int capacity = swr_get_out_samples(resampler_.get(), frame.nb_samples);

@@ -69,9 +69,7 @@ private:
 
     Track audio_;
     ResamplerPtr resampler_;
-    AVChannelLayout resamplerInputLayout_{};
-    int resamplerInputRate_ = 0;
-    int resamplerInputFormat_ = -1;
+    ResamplerInput resamplerInput_;
     AudioFifoPtr fifo_;
     bool audioStarted_ = false;
     std::int64_t audioStartSample_ = 0;

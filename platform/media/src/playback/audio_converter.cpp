@@ -5,15 +5,10 @@
 
 namespace media::playback {
 
-AudioConverter::~AudioConverter() { av_channel_layout_uninit(&inputLayout_); }
-
-void AudioConverter::configure(const AVChannelLayout& layout, int rate, AVSampleFormat format) {
-    const bool same = resampler_ && rate == inputRate_ && format == inputFormat_ &&
-                      av_channel_layout_compare(&layout, &inputLayout_) == 0;
-    if (same) return;
-    av_channel_layout_copy(&inputLayout_, &layout);
-    inputRate_ = rate;
-    inputFormat_ = format;
+void AudioConverter::configure(const AVFrame& frame) {
+    if (resampler_ && input_.matches(frame)) return;
+    input_.remember(frame);
+    const AVChannelLayout& layout = frame.ch_layout;
 
     // A file that does not name its channels has them in the usual order for their count.
     AVChannelLayout usable{};
@@ -27,7 +22,8 @@ void AudioConverter::configure(const AVChannelLayout& layout, int rate, AVSample
     av_channel_layout_default(&outputLayout, mono_ ? 1 : 2);
     SwrContext* context = nullptr;
     const bool ready = swr_alloc_set_opts2(&context, &outputLayout, AV_SAMPLE_FMT_FLT, AudioOutput::sampleRate, &usable,
-                                           format, rate, 0, nullptr) >= 0 &&
+                                           static_cast<AVSampleFormat>(frame.format), frame.sample_rate, 0,
+                                           nullptr) >= 0 &&
                        swr_init(context) >= 0;
     av_channel_layout_uninit(&usable);
     if (!ready) {
@@ -39,7 +35,7 @@ void AudioConverter::configure(const AVChannelLayout& layout, int rate, AVSample
 }
 
 void AudioConverter::convert(const AVFrame& frame, std::vector<float>& samples) {
-    configure(frame.ch_layout, frame.sample_rate, static_cast<AVSampleFormat>(frame.format));
+    configure(frame);
     run(frame.extended_data, frame.nb_samples, samples);
 }
 
@@ -49,7 +45,7 @@ void AudioConverter::flush(std::vector<float>& samples) {
 
 void AudioConverter::reset() {
     resampler_.reset();
-    av_channel_layout_uninit(&inputLayout_);
+    input_.forget();
 }
 
 void AudioConverter::run(const std::uint8_t* const* input, int inputFrames, std::vector<float>& samples) {

@@ -11,7 +11,6 @@ namespace media::playback {
 class AudioConverter {
 public:
     AudioConverter() = default;
-    ~AudioConverter();
     AudioConverter(const AudioConverter&) = delete;
     AudioConverter& operator=(const AudioConverter&) = delete;
 
@@ -24,13 +23,11 @@ public:
 
 private:
     void run(const std::uint8_t* const* input, int inputFrames, std::vector<float>& samples);
-    void configure(const AVChannelLayout& layout, int rate, AVSampleFormat format);
+    void configure(const AVFrame& frame);
 
     capture::ResamplerPtr resampler_;
     bool mono_ = false;
-    AVChannelLayout inputLayout_{};
-    int inputRate_ = 0;
-    AVSampleFormat inputFormat_ = AV_SAMPLE_FMT_NONE;
+    capture::ResamplerInput input_;
     std::vector<float> converted_;
 };
 
