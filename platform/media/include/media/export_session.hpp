@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -63,6 +64,8 @@ private:
     std::shared_ptr<const Composition> composition_;
     ExportPreset preset_;
     std::optional<VideoComposition> videoComposition_;
+    // Whether an export was asked for: only the first one runs.
+    std::atomic<bool> started_{false};
     std::thread worker_;
 };
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <exception>
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include <fcntl.h>
@@ -229,7 +230,9 @@ void ExportSession::setVideoComposition(VideoComposition videoComposition) {
 
 asio::awaitable<void> ExportSession::exportAsynchronously(foundation::URL url, FileType fileType) {
     (void)fileType;  // MPEG-4 is the one file type
-    if (worker_.joinable()) throw MediaError(MediaError::exportAlreadyStarted, "This export session has already run");
+    if (started_.exchange(true)) {
+        throw MediaError(MediaError::exportAlreadyStarted, "This export session has already run");
+    }
     if (!url.isFileURL()) throw MediaError(MediaError::exportFailed, "Cannot write to " + url.absoluteString());
     std::error_code ignored;
     if (std::filesystem::exists(std::filesystem::symlink_status(url.path(), ignored))) {
@@ -241,7 +244,14 @@ asio::awaitable<void> ExportSession::exportAsynchronously(foundation::URL url, F
     job->videoComposition = videoComposition_ ? *videoComposition_ : plainVideoComposition(*composition_);
     job->output = url.path();
     auto body = [this, job](concurrency::CheckedContinuation<void> done) {
-        worker_ = std::thread([job, done] { job->run(done); });
+        // The worker begins only once it is stored: an export that fails at once wakes the
+        // caller, who may then drop the session, and nothing here may be left to do by then.
+        std::promise<void> stored;
+        worker_ = std::thread([job, done, begin = stored.get_future()] {
+            begin.wait();
+            job->run(done);
+        });
+        stored.set_value();
     };
     auto wait = concurrency::withCheckedContinuation<void>(std::move(body));
     co_await std::move(wait);
