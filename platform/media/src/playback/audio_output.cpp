@@ -26,12 +26,19 @@ struct AudioOutput::State {
     foundation::Logger log{"Platform", "AudioOutput"};
     OutputVolume& volume = OutputVolume::shared();
 
-    // Guards the device, the playing sources and the tap; the audio thread holds it while it
-    // mixes, so stop() and removeTap() return only after the buffer in progress.
-    mutable std::mutex mutex;
+    // One lock order: SDL's device lock, which the audio thread holds while it mixes, comes
+    // before `mutex`, so nothing that takes the device lock (opening, pausing or closing the
+    // device) runs under `mutex`.
+    //
+    // Guards opening the device: the device, whether it opened, its driver. Never taken by
+    // the audio thread.
+    mutable std::mutex deviceMutex;
     SDL_AudioDeviceID device = 0;
     bool opened = false;
     std::string driver;
+    // Guards the playing sources and the tap; the audio thread holds it while it mixes, so
+    // stop() and removeTap() return only after the buffer in progress.
+    mutable std::mutex mutex;
     std::vector<std::shared_ptr<Source>> playing;
     TapBlock tap;
     // Used on the audio thread only.
@@ -88,6 +95,7 @@ bool AudioOutput::State::openWithDriver(const char* forcedDriver) {
 }
 
 void AudioOutput::State::open() {
+    std::lock_guard lock(deviceMutex);
     if (opened) return;
     scratch.assign(static_cast<std::size_t>(kBufferFrames) * channelCount * 4, 0.0f);
     if (openWithDriver(nullptr)) {
@@ -128,10 +136,7 @@ void AudioOutput::State::mix(float* output, std::size_t frameCount) {
     }
 }
 
-void AudioOutput::prepare() {
-    std::lock_guard lock(state_->mutex);
-    state_->open();
-}
+void AudioOutput::prepare() { state_->open(); }
 
 void AudioOutput::start(std::shared_ptr<Source> source) {
     if (!source) return;
@@ -139,9 +144,9 @@ void AudioOutput::start(std::shared_ptr<Source> source) {
     session.setActive(true);
     const bool mixes = session.mixesWithOthers();
     std::vector<std::shared_ptr<Source>> interrupted;
+    state_->open();
     {
         std::lock_guard lock(state_->mutex);
-        state_->open();
         auto& playing = state_->playing;
         if (std::find(playing.begin(), playing.end(), source) != playing.end()) return;
         if (!mixes) interrupted.swap(playing);
@@ -184,7 +189,7 @@ void AudioOutput::removeTap() {
 }
 
 std::string AudioOutput::driverName() const {
-    std::lock_guard lock(state_->mutex);
+    std::lock_guard lock(state_->deviceMutex);
     return state_->driver;
 }
 
