@@ -45,21 +45,29 @@ MovieWriter::MovieWriter(const std::filesystem::path& path, std::optional<VideoT
     std::string target = "file:" + path.string();
     int status = avformat_alloc_output_context2(&output_, nullptr, "mov", target.c_str());
     if (status < 0 || !output_) failWrite("cannot make a movie", status);
-    if (video) openVideo(*video);
-    if (audio) openAudio(*audio);
+    try {
+        if (video) openVideo(*video);
+        if (audio) openAudio(*audio);
 
-    status = avio_open(&output_->pb, target.c_str(), AVIO_FLAG_WRITE);
-    if (status < 0) failWrite(path.string(), status);
-    status = avformat_write_header(output_, nullptr);
-    if (status < 0) failWrite("cannot start the movie", status);
+        status = avio_open(&output_->pb, target.c_str(), AVIO_FLAG_WRITE);
+        if (status < 0) failWrite(path.string(), status);
+        status = avformat_write_header(output_, nullptr);
+        if (status < 0) failWrite("cannot start the movie", status);
+    } catch (...) {
+        // A movie that cannot be started (its folder is missing, say) leaves nothing behind.
+        closeOutput();
+        throw;
+    }
     headerWritten_ = true;
 }
 
-MovieWriter::~MovieWriter() {
-    if (output_) {
-        if (output_->pb) avio_closep(&output_->pb);
-        avformat_free_context(output_);
-    }
+MovieWriter::~MovieWriter() { closeOutput(); }
+
+void MovieWriter::closeOutput() noexcept {
+    if (!output_) return;
+    if (output_->pb) avio_closep(&output_->pb);
+    avformat_free_context(output_);
+    output_ = nullptr;
 }
 
 void MovieWriter::openVideo(const VideoTrackSettings& settings) {

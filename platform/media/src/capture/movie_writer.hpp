@@ -43,6 +43,7 @@ public:
     std::int64_t videoFramesWritten() const { return videoFrames_; }
 
 private:
+    void closeOutput() noexcept;
     struct Track {
         AVStream* stream = nullptr;
         CodecContextPtr encoder;
