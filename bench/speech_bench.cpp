@@ -1,9 +1,17 @@
 // Speech recognition as the translator uses it: recorded speech fed to the recognizer buffer by
 // buffer, as the microphone tap feeds it.
+//   first start, cold and warm: from making the speech recognizer the translator makes to its
+//     start() returning (the microphone a lavfi source of silence), with the full English
+//     model: first in the process, while the model loads, then again once it has loaded.
+//   make and drop: making and dropping a speech recognizer, median and worst of 20 (the
+//     model loaded); also the first one, which starts the model loading.
 //   librivox: the word error rate over PocketSphinx's five recorded librivox sentences and
-//     their transcription, with the full English model (the command-line decoder's rate over
-//     the same sentences is 36.6 %; ours must be no worse), and the real-time factor, by the
-//     clock and by the CPU time used.
+//     their transcription, with the full English model: a new recognizer for each sentence,
+//     then one recognizer for all five; beside it the rate of the command-line decoder
+//     (pocketsphinx_continuous, a decoder of its own for each sentence) over the same
+//     sentences, run here. Recognizers borrow the process's decoder one after another, and its
+//     running normalisation of the sound adapts from each sentence to the next, whichever
+//     recognizer it serves. Also the real-time factor, by the clock and by the CPU time used.
 //   grammar: the real-time factor with a JSGF grammar ("go forward ten meters").
 //   partial latency: the sentences fed at the pace of a microphone (1024 frames every 64 ms);
 //     the time from appending a buffer to the partial transcription it brings. The decoder
@@ -20,16 +28,22 @@
 #include <thread>
 
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include "await.hpp"
+#include "ostrev/human_recognizer.hpp"
 #include "speech/speech_recognizer.hpp"
 #include "speech_audio.hpp"
+#include "sys/permissions.hpp"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr double kCommandLineWordErrorRate = 36.6;
 constexpr std::size_t kBufferFrames = 1024;
 constexpr auto kBufferDuration = std::chrono::microseconds(kBufferFrames * 1'000'000 / 16000);
 
@@ -59,8 +73,21 @@ std::size_t editDistance(const std::vector<std::string>& reference, const std::v
 
 struct Clip {
     std::string reference;
+    std::filesystem::path wav;
     std::vector<std::int16_t> samples;
 };
+
+// The word error rate, in per cent, of transcripts against the clips' references.
+double wordErrorRate(const std::vector<Clip>& clips, const std::vector<std::string>& transcripts) {
+    std::size_t errors = 0;
+    std::size_t referenceWords = 0;
+    for (std::size_t i = 0; i < clips.size(); ++i) {
+        auto reference = words(clips[i].reference);
+        errors += editDistance(reference, words(transcripts.at(i)));
+        referenceWords += reference.size();
+    }
+    return 100.0 * static_cast<double>(errors) / static_cast<double>(referenceWords);
+}
 
 // The librivox sentences with their transcriptions ("<s> words </s> (clip id)").
 std::vector<Clip> librivoxClips() {
@@ -71,9 +98,10 @@ std::vector<Clip> librivoxClips() {
         auto close = line.rfind(')');
         if (open == std::string::npos || close == std::string::npos) continue;
         std::string id = line.substr(open + 1, close - open - 1);
-        auto sound = speech_audio::readWav(speech_audio::testData() / "librivox" / (id + ".wav"));
+        auto wav = speech_audio::testData() / "librivox" / (id + ".wav");
+        auto sound = speech_audio::readWav(wav);
         if (sound.sampleRate != 16000 || sound.channels != 1) throw std::runtime_error(id + " is not 16 kHz mono");
-        clips.push_back({line.substr(0, open), std::move(sound.samples)});
+        clips.push_back({line.substr(0, open), wav, std::move(sound.samples)});
     }
     if (clips.empty()) throw std::runtime_error("no librivox sentences");
     return clips;
@@ -156,9 +184,7 @@ std::shared_ptr<speech::SpeechRecognizer> recognizerWith(const char* grammar) {
     else
         ::unsetenv("QUIMBEL_SPEECH_GRAMMAR");
     ::unsetenv("QUIMBEL_SPEECH_LM");
-    auto recognizer = speech::SpeechRecognizer::make(foundation::Locale::fromIdentifier("en_US"));
-    if (!recognizer->isAvailable()) throw std::runtime_error("the speech model cannot be loaded");
-    return recognizer;
+    return speech::SpeechRecognizer::make(foundation::Locale::fromIdentifier("en_US"));
 }
 
 // The process's CPU time: while the samples are fed as fast as possible the feeding thread only
@@ -172,28 +198,133 @@ double processCpuSeconds() {
 
 double audioSeconds(const std::vector<std::int16_t>& samples) { return static_cast<double>(samples.size()) / 16000; }
 
+// What a program writes on its standard output (run with an argument vector, no shell).
+std::string outputOf(const std::vector<std::string>& arguments) {
+    std::vector<char*> argv;
+    for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    int out[2];
+    if (::pipe(out) != 0) throw std::runtime_error("no pipe");
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+    posix_spawn_file_actions_addclose(&actions, out[0]);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t child = 0;
+    int spawned = posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out[1]);
+    std::string text;
+    char buffer[4096];
+    for (ssize_t got; spawned == 0 && (got = ::read(out[0], buffer, sizeof buffer)) > 0;) text.append(buffer, got);
+    ::close(out[0]);
+    int status = 0;
+    if (spawned != 0 || waitpid(child, &status, 0) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        throw std::runtime_error(arguments.front() + " failed (install it with scripts/setup)");
+    return text;
+}
+
+// The command-line decoder's transcript of each clip, with the same full English model: its
+// lines (one per stretch of speech it heard) joined.
+std::vector<std::string> commandLineTranscripts(const std::vector<Clip>& clips) {
+    const std::filesystem::path english = std::filesystem::path(QUIMBEL_POCKETSPHINX_MODELDIR) / "en-us";
+    std::vector<std::string> transcripts;
+    for (const auto& clip : clips) {
+        std::string text = outputOf({"pocketsphinx_continuous", "-infile", clip.wav.string(), "-hmm",
+                                     (english / "en-us").string(), "-lm", (english / "en-us.lm.bin").string(),
+                                     "-dict", (english / "cmudict-en-us.dict").string(), "-logfn", "/dev/null"});
+        std::replace(text.begin(), text.end(), '\n', ' ');
+        transcripts.push_back(text);
+    }
+    return transcripts;
+}
+
 void librivox(benchmark::State& state) {
     auto clips = librivoxClips();
-    auto recognizer = recognizerWith(nullptr);
     for (auto _ : state) {
-        std::size_t errors = 0;
-        std::size_t referenceWords = 0;
+        std::vector<std::string> fresh;
+        for (const auto& clip : clips) fresh.push_back(recognise(*recognizerWith(nullptr), clip.samples, false).transcript);
+
+        std::vector<std::string> reused;
         double decoding = 0;
         double audio = 0;
+        auto recognizer = recognizerWith(nullptr);
         const double cpuBefore = processCpuSeconds();
         for (const auto& clip : clips) {
             Recognised recognised = recognise(*recognizer, clip.samples, false);
-            auto reference = words(clip.reference);
-            errors += editDistance(reference, words(recognised.transcript));
-            referenceWords += reference.size();
+            reused.push_back(recognised.transcript);
             decoding += recognised.seconds;
             audio += audioSeconds(clip.samples);
         }
-        state.counters["word_error_rate_%"] = 100.0 * static_cast<double>(errors) / static_cast<double>(referenceWords);
-        state.counters["command_line_%"] = kCommandLineWordErrorRate;
+        const double cpu = processCpuSeconds() - cpuBefore;
+
+        state.counters["wer_fresh_recognizer_%"] = wordErrorRate(clips, fresh);
+        state.counters["wer_reused_recognizer_%"] = wordErrorRate(clips, reused);
+        state.counters["wer_command_line_%"] = wordErrorRate(clips, commandLineTranscripts(clips));
         state.counters["real_time_factor"] = decoding / audio;
-        state.counters["cpu_real_time_factor"] = (processCpuSeconds() - cpuBefore) / audio;
+        state.counters["cpu_real_time_factor"] = cpu / audio;
     }
+}
+
+double milliseconds(Clock::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+// The translator's speech recognizer, granted everything, with a microphone of silence.
+void prepareForStarts() {
+    static const bool prepared = [] {
+        ::setenv("QUIMBEL_MICROPHONE", "lavfi:anullsrc=r=16000:cl=mono", 1);
+        ::unsetenv("QUIMBEL_SPEECH_GRAMMAR");
+        ::unsetenv("QUIMBEL_SPEECH_LM");
+        auto file = std::filesystem::temp_directory_path() / ("speech-bench-" + std::to_string(::getpid()) + ".plist");
+        sys::PermissionStore::setShared(sys::PermissionStore(file, sys::PermissionPolicies(sys::PermissionPolicy::grant)));
+        return true;
+    }();
+    (void)prepared;
+}
+
+// From making the recognizer to its start() returning.
+double firstStartMilliseconds() {
+    const auto begin = Clock::now();
+    auto recognizer = ostrev::HumanRecognizer::make();
+    awaitResult(recognizer->start(nullptr), std::chrono::minutes(2));
+    const auto started = Clock::now();
+    awaitResult(recognizer->deactivate());
+    return milliseconds(started - begin);
+}
+
+// Runs first: the model is not loaded yet.
+void firstStartCold(benchmark::State& state) {
+    prepareForStarts();
+    for (auto _ : state) state.counters["first_start_ms"] = firstStartMilliseconds();
+}
+
+void firstStartWarm(benchmark::State& state) {
+    prepareForStarts();
+    for (auto _ : state) state.counters["first_start_ms"] = firstStartMilliseconds();
+}
+
+void makeAndDrop(benchmark::State& state) {
+    for (auto _ : state) {
+        std::vector<double> times;
+        for (int round = 0; round < 20; ++round) {
+            const auto begin = Clock::now();
+            recognizerWith(nullptr).reset();
+            times.push_back(milliseconds(Clock::now() - begin));
+        }
+        std::sort(times.begin(), times.end());
+        state.counters["median_ms"] = times[times.size() / 2];
+        state.counters["worst_ms"] = times.back();
+    }
+}
+
+// With a model no recognizer has loaded yet (the grammar): the first one starts the load.
+void makeAndDropWhileTheModelLoads(benchmark::State& state) {
+    auto grammar = speech_audio::testData() / "goforward.gram";
+    for (auto _ : state) {
+        const auto begin = Clock::now();
+        recognizerWith(grammar.c_str()).reset();
+        state.counters["first_ms"] = milliseconds(Clock::now() - begin);
+    }
+    ::unsetenv("QUIMBEL_SPEECH_GRAMMAR");
 }
 
 void grammar(benchmark::State& state) {
@@ -245,6 +376,11 @@ void partialLatency(benchmark::State& state) {
 
 }  // namespace
 
+// In this order: the cold start comes first, before anything loads the full model.
+BENCHMARK(firstStartCold)->Name("speech/first_start_cold_model")->Iterations(1)->UseRealTime();
+BENCHMARK(firstStartWarm)->Name("speech/first_start_warm_model")->Iterations(1)->UseRealTime();
+BENCHMARK(makeAndDrop)->Name("speech/make_and_drop_recognizer")->Iterations(1)->UseRealTime();
+BENCHMARK(makeAndDropWhileTheModelLoads)->Name("speech/make_and_drop_first_recognizer")->Iterations(1)->UseRealTime();
 BENCHMARK(librivox)->Name("speech/librivox_full_model")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(grammar)->Name("speech/goforward_grammar")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(partialLatency)->Name("speech/partial_latency_paced")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -3,6 +3,7 @@
 #include <asio/post.hpp>
 
 #include "concurrency/continuation.hpp"
+#include "kept_alive.hpp"
 
 namespace ostrev {
 
@@ -32,9 +33,15 @@ const HumanRecognizerError HumanRecognizerError::recognition(Case::recognition);
 HumanRecognizerError::HumanRecognizerError(Case value)
     : foundation::Error("Ostrev.HumanRecognizerError", static_cast<int>(value), describeCase(value)), value_(value) {}
 
-HumanRecognizer::HumanRecognizer() : HumanRecognizer(speech::SpeechRecognizer::make(foundation::Locale::current())) {}
+std::shared_ptr<HumanRecognizer> HumanRecognizer::make() {
+    return make(speech::SpeechRecognizer::make(foundation::Locale::current()));
+}
 
-HumanRecognizer::HumanRecognizer(std::shared_ptr<speech::SpeechRecognizer> speechRecognizer)
+std::shared_ptr<HumanRecognizer> HumanRecognizer::make(std::shared_ptr<speech::SpeechRecognizer> speechRecognizer) {
+    return std::make_shared<HumanRecognizer>(MakeKey(), std::move(speechRecognizer));
+}
+
+HumanRecognizer::HumanRecognizer(MakeKey, std::shared_ptr<speech::SpeechRecognizer> speechRecognizer)
     : log_("Ostrev", "HumanRecognizer"),
       speechRecognizer_(std::move(speechRecognizer)),
       audioEngine_(std::make_unique<media::AudioEngine>()) {}
@@ -42,6 +49,10 @@ HumanRecognizer::HumanRecognizer(std::shared_ptr<speech::SpeechRecognizer> speec
 // Starting.
 
 asio::awaitable<HumanRecognizer::Recognition> HumanRecognizer::start(AuthorizationRequestHandler handler) {
+    return detail::keepingAlive(shared_from_this(), startAndUnwrap(std::move(handler)));
+}
+
+asio::awaitable<HumanRecognizer::Recognition> HumanRecognizer::startAndUnwrap(AuthorizationRequestHandler handler) {
     auto work = startOnActor(std::move(handler));
     auto started = onActor(std::move(work));
     std::unique_ptr<Recognition> recognition = co_await std::move(started);
@@ -52,6 +63,8 @@ asio::awaitable<std::unique_ptr<HumanRecognizer::Recognition>> HumanRecognizer::
     AuthorizationRequestHandler handler) {
     auto authorization = requestAuthorization(std::move(handler));
     co_await std::move(authorization);
+    auto model = waitForSpeechModel();
+    co_await std::move(model);
 
     if (recognitionTask_) {
         recognitionTask_->cancel();
@@ -59,7 +72,8 @@ asio::awaitable<std::unique_ptr<HumanRecognizer::Recognition>> HumanRecognizer::
     }
     isResultResolved_ = false;
     startRecognitionTask();
-    startAudioEngine();
+    auto engine = startAudioEngine();
+    co_await std::move(engine);
 
     concurrency::PassthroughSubject<std::string, HumanRecognizerError> subject;
     subtitlePublisher_ = subject;
@@ -92,6 +106,14 @@ asio::awaitable<void> HumanRecognizer::requestAuthorization(AuthorizationRequest
     throw HumanRecognizerError::permission;
 }
 
+// The first start of a process waits here while the speech model loads, without holding up
+// the actor's thread.
+asio::awaitable<void> HumanRecognizer::waitForSpeechModel() {
+    if (!speechRecognizer_) co_return;
+    auto loaded = speechRecognizer_->awaitAvailability();
+    co_await std::move(loaded);
+}
+
 void HumanRecognizer::startRecognitionTask() {
     // A recognizer whose model cannot be loaded takes no request.
     if (!speechRecognizer_ || !speechRecognizer_->isAvailable()) throw HumanRecognizerError::configuration;
@@ -104,7 +126,7 @@ void HumanRecognizer::startRecognitionTask() {
     recognitionTask_ = speechRecognizer_->recognitionTask(recognitionRequest_, self);
 }
 
-void HumanRecognizer::startAudioEngine() {
+asio::awaitable<void> HumanRecognizer::startAudioEngine() {
     audioEngine_->reset();
     media::AudioInputNode& input = audioEngine_->inputNode();
     const media::AudioFormat format = input.inputFormat();
@@ -115,13 +137,17 @@ void HumanRecognizer::startAudioEngine() {
     input.installTap(kTapBufferFrames, format,
                      [request](const media::AudioPCMBuffer& buffer) { request->append(buffer); });
     audioEngine_->prepare();
-    audioEngine_->start();  // its own error reaches the caller unchanged
+    // The engine asks for the microphone; its own errors reach the caller unchanged.
+    auto started = audioEngine_->start();
+    co_await std::move(started);
     log_.debug("Started");
 }
 
 // Stopping.
 
-asio::awaitable<void> HumanRecognizer::stop() { return onActor(stopOnActor()); }
+asio::awaitable<void> HumanRecognizer::stop() {
+    return detail::keepingAlive(shared_from_this(), onActor(stopOnActor()));
+}
 
 asio::awaitable<void> HumanRecognizer::stopOnActor() {
     stopListening();
@@ -142,7 +168,9 @@ void HumanRecognizer::stopListening() {
     }
 }
 
-asio::awaitable<void> HumanRecognizer::deactivate() { return onActor(deactivateOnActor()); }
+asio::awaitable<void> HumanRecognizer::deactivate() {
+    return detail::keepingAlive(shared_from_this(), onActor(deactivateOnActor()));
+}
 
 asio::awaitable<void> HumanRecognizer::deactivateOnActor() {
     log_.debug("Stopping audio session");

@@ -12,6 +12,9 @@ namespace speech::detail {
 
 namespace {
 
+// What the acoustic model hears.
+constexpr std::size_t kSampleRate = 16000;
+
 // PocketSphinx writes pages of progress to standard error; the recognizer reports failures
 // itself.
 void silencePocketSphinx() {
@@ -43,6 +46,13 @@ Decoder::Decoder(const SpeechModel& model) {
                                    model.grammar ? "-jsgf" : "-lm", search.c_str(), nullptr);
     if (!config) throw DecoderError("PocketSphinx refused the settings for " + model.description());
     decoder_ = ps_init(config);
+    if (decoder_) {
+        // The detector's hang-over, in frames of its frame rate.
+        const auto frames = cmd_ln_int32_r(config, "-vad_postspeech");
+        const auto frameRate = cmd_ln_int32_r(config, "-frate");
+        if (frames > 0 && frameRate > 0)
+            speechEndDelay_ = static_cast<std::size_t>(frames) * kSampleRate / static_cast<std::size_t>(frameRate);
+    }
     cmd_ln_free_r(config);  // the decoder keeps its own reference
     if (!decoder_) throw DecoderError("PocketSphinx cannot load " + model.description());
 }
@@ -68,6 +78,8 @@ std::string Decoder::hypothesis() const {
     const char* text = ps_get_hyp(decoder_, &score);
     return text ? std::string(text) : std::string();
 }
+
+bool Decoder::inSpeech() const { return ps_get_in_speech(decoder_) != 0; }
 
 void Decoder::endUtterance() {
     inUtterance_ = false;

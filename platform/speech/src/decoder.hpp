@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -18,8 +19,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// One PocketSphinx decoder: loading it takes about half a second, so a recognizer keeps one
-// and decodes one utterance after another with it. Used from one thread at a time.
+// One PocketSphinx decoder: loading it takes a second or two, so decoders are lent from one
+// recognizer to the next (DecoderPool) and decode one utterance after another. Its running
+// normalisation of the sound adapts from each utterance to the next. Used from one thread at
+// a time.
 class Decoder {
 public:
     // Throws DecoderError when a file is missing or unreadable, or PocketSphinx refuses it.
@@ -36,9 +39,16 @@ public:
     void endUtterance();
     bool inUtterance() const { return inUtterance_; }
 
+    // The voice-activity detector's state after the audio processed so far: whether it hears
+    // speech. It says speech has ended only after speechEndDelay() of silence.
+    bool inSpeech() const;
+    // The silence the detector waits for before it says speech has ended, in 16 kHz samples.
+    std::size_t speechEndDelay() const { return speechEndDelay_; }
+
 private:
     ps_decoder_s* decoder_ = nullptr;
     bool inUtterance_ = false;
+    std::size_t speechEndDelay_ = 0;
 };
 
 }  // namespace speech::detail

@@ -17,6 +17,8 @@ struct SpeechModel {
     // "grammar /srv/hello.gram", "language model /usr/share/.../en-us.lm.bin".
     std::string description() const;
 
+    bool operator==(const SpeechModel&) const = default;
+
     // The installed model with the full English language model, unless QUIMBEL_SPEECH_GRAMMAR
     // or else QUIMBEL_SPEECH_LM names another file (a blank value counts as unset).
     static SpeechModel fromEnvironment();

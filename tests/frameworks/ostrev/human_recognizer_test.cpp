@@ -14,9 +14,11 @@
 #include <gtest/gtest.h>
 
 #include "await.hpp"
-#include "partials_seen.hpp"
 #include "foundation/logger.hpp"
 #include "media/capture_device.hpp"
+#include "media/microphone_permission_error.hpp"
+#include "partials_seen.hpp"
+#include "scripted_speech.hpp"
 #include "sys/permissions.hpp"
 
 namespace {
@@ -27,50 +29,6 @@ using ostrev::HumanRecognizerError;
 using speech::AuthorizationStatus;
 using testing::ElementsAre;
 using testing::IsEmpty;
-
-class ScriptedTask final : public speech::SpeechRecognitionTask {
-public:
-    void finish() override { finished = true; }
-    void cancel() override { cancelled = true; }
-    std::atomic<bool> finished{false};
-    std::atomic<bool> cancelled{false};
-};
-
-// Hands out scripted tasks and keeps them for the test.
-class ScriptedRecognizer final : public speech::SpeechRecognizer {
-public:
-    const foundation::Locale& locale() const override { return locale_; }
-    bool isAvailable() const override { return available.load(); }
-    void setDelegate(std::weak_ptr<speech::SpeechRecognizerDelegate> delegate) override {
-        std::lock_guard lock(mutex_);
-        delegate_ = std::move(delegate);
-    }
-    std::shared_ptr<speech::SpeechRecognitionTask> recognitionTask(
-        std::shared_ptr<speech::SpeechAudioBufferRecognitionRequest>,
-        std::weak_ptr<speech::SpeechRecognitionTaskDelegate>) override {
-        auto task = std::make_shared<ScriptedTask>();
-        std::lock_guard lock(mutex_);
-        tasks_.push_back(task);
-        return task;
-    }
-
-    std::shared_ptr<ScriptedTask> lastTask() {
-        std::lock_guard lock(mutex_);
-        return tasks_.empty() ? nullptr : tasks_.back();
-    }
-    std::shared_ptr<speech::SpeechRecognizerDelegate> delegate() {
-        std::lock_guard lock(mutex_);
-        return delegate_.lock();
-    }
-
-    std::atomic<bool> available{true};
-
-private:
-    foundation::Locale locale_ = foundation::Locale::fromIdentifier("en_US");
-    std::mutex mutex_;
-    std::vector<std::shared_ptr<ScriptedTask>> tasks_;
-    std::weak_ptr<speech::SpeechRecognizerDelegate> delegate_;
-};
 
 bool eventually(const std::function<bool()>& condition) {
     for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;
@@ -129,7 +87,7 @@ protected:
         ("human-recognizer-" + std::to_string(::getpid()) + "-" +
          testing::UnitTest::GetInstance()->current_test_info()->name());
     std::shared_ptr<ScriptedRecognizer> speech = std::make_shared<ScriptedRecognizer>();
-    std::shared_ptr<HumanRecognizer> recognizer = std::make_shared<HumanRecognizer>(speech);
+    std::shared_ptr<HumanRecognizer> recognizer = HumanRecognizer::make(speech);
     foundation::LogCapture log;
 };
 
@@ -320,6 +278,20 @@ TEST_F(HumanRecognizerTest, NoMicrophoneOrNoRecognizerFailsTheStartWithConfigura
         EXPECT_TRUE(partials.untilCompleted().empty());
         awaitResult(recognizer->deactivate());
     }
+}
+
+// The microphone is asked for on its own: with speech recognition granted and the microphone
+// refused, the start fails with the audio layer's error, so a caller can tell the two apart.
+TEST_F(HumanRecognizerTest, ARefusedMicrophoneFailsTheStartWithTheAudioError) {
+    ::setenv("QUIMBEL_HOME", directory.c_str(), 1);
+    ::setenv("QUIMBEL_PERMISSIONS", "microphone=deny,speech=grant", 1);
+    sys::PermissionStore::setShared(sys::PermissionStore::fromEnvironment());
+    ::unsetenv("QUIMBEL_PERMISSIONS");
+    ::unsetenv("QUIMBEL_HOME");
+
+    EXPECT_THROW(awaitResult(recognizer->start(nullptr)), media::MicrophonePermissionError);
+    EXPECT_EQ(speech::SpeechRecognizer::authorizationStatus(), AuthorizationStatus::authorized);
+    EXPECT_THAT(messages(), ElementsAre("Permission granted"));
 }
 
 TEST_F(HumanRecognizerTest, ARecognizerThatBecomesUnavailableStopsTheRecognition) {

@@ -55,7 +55,7 @@ protected:
 
     // Listens for `speaking`, then stops and waits for the results, as the translator does.
     Heard listen(std::chrono::milliseconds speaking) {
-        auto recognizer = std::make_shared<HumanRecognizer>();
+        auto recognizer = HumanRecognizer::make();
         auto [future, publisher] = awaitResult(recognizer->start(nullptr));
         PartialsSeen partials(publisher);
         std::this_thread::sleep_for(speaking);

@@ -10,11 +10,16 @@
 #include <numbers>
 #include <thread>
 
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
 #include <gtest/gtest.h>
 
+#include "concurrency/actor.hpp"
 #include "media/capture_device.hpp"
 #include "media/capture_error.hpp"
+#include "media/microphone_permission_error.hpp"
 #include "speech_audio.hpp"
+#include "sys/permissions.hpp"
 
 namespace {
 
@@ -56,9 +61,23 @@ std::vector<float> firstChannel(const std::vector<AudioPCMBuffer>& buffers) {
     return samples;
 }
 
+// Starts the engine on the shared pool and waits; the engine's errors are thrown here.
+void start(media::AudioEngine& engine) {
+    auto started = asio::co_spawn(concurrency::sharedPool(), engine.start(), asio::use_future);
+    if (started.wait_for(10s) != std::future_status::ready) throw std::runtime_error("the start did not end");
+    started.get();
+}
+
 class AudioEngineTest : public testing::Test {
 protected:
-    void SetUp() override { std::filesystem::create_directories(directory); }
+    void SetUp() override {
+        std::filesystem::create_directories(directory);
+        useMicrophonePermission(sys::PermissionPolicy::grant);
+    }
+    void useMicrophonePermission(sys::PermissionPolicy policy) {
+        sys::PermissionStore::setShared(
+            sys::PermissionStore(directory / "permissions.plist", sys::PermissionPolicies(policy)));
+    }
     void TearDown() override {
         ::unsetenv("QUIMBEL_MICROPHONE");
         media::CaptureDevice::setSourcePacing(media::SourcePacing::realTime);
@@ -100,7 +119,7 @@ TEST_F(AudioEngineTest, TheTapReceivesEverySampleInWholeBuffersThenSilence) {
     TapRecorder tap;
     engine.inputNode().installTap(1024, engine.inputNode().inputFormat(), tap.block());
     engine.prepare();
-    engine.start();
+    start(engine);
     auto buffers = tap.waitFor(6);
     engine.stop();
 
@@ -128,7 +147,7 @@ TEST_F(AudioEngineTest, TheTapConvertsToItsOwnRateAndChannelCount) {
     media::AudioEngine engine;
     TapRecorder tap;
     engine.inputNode().installTap(1024, AudioFormat{16000, 1}, tap.block());
-    engine.start();
+    start(engine);
     auto buffers = tap.waitFor(20);
     engine.stop();
 
@@ -148,15 +167,15 @@ TEST_F(AudioEngineTest, TheTapConvertsToItsOwnRateAndChannelCount) {
 TEST_F(AudioEngineTest, StartingStoppingAndRemovingTheTap) {
     useMicrophone("none");
     media::AudioEngine missing;
-    EXPECT_THROW(missing.start(), media::CaptureError);
+    EXPECT_THROW(start(missing), media::CaptureError);
     EXPECT_FALSE(missing.isRunning());
 
     useMicrophone("lavfi:anullsrc=r=16000:cl=mono");
     media::AudioEngine engine;
     TapRecorder tap;
     engine.inputNode().installTap(1024, engine.inputNode().inputFormat(), tap.block());
-    engine.start();
-    engine.start();  // already running: nothing happens
+    start(engine);
+    start(engine);  // already running: nothing happens
     EXPECT_TRUE(engine.isRunning());
     tap.waitFor(2);
 
@@ -168,8 +187,33 @@ TEST_F(AudioEngineTest, StartingStoppingAndRemovingTheTap) {
     engine.stop();
     EXPECT_FALSE(engine.isRunning());
     engine.inputNode().installTap(1024, engine.inputNode().inputFormat(), tap.block());
-    engine.start();
+    start(engine);
     tap.waitFor(afterRemoval + 2);
+    engine.stop();
+}
+
+// The user's answer about the microphone holds for the engine's input as for a capture
+// session's: refused, the input does not start, whatever the answer for speech recognition.
+TEST_F(AudioEngineTest, TheInputStartsOnlyWithTheMicrophoneGranted) {
+    useMicrophone("lavfi:anullsrc=r=16000:cl=mono");
+    ::setenv("QUIMBEL_HOME", directory.c_str(), 1);
+    ::setenv("QUIMBEL_PERMISSIONS", "microphone=deny,speech=grant", 1);
+    sys::PermissionStore::setShared(sys::PermissionStore::fromEnvironment());
+    ::unsetenv("QUIMBEL_PERMISSIONS");
+    ::unsetenv("QUIMBEL_HOME");
+
+    media::AudioEngine engine;
+    TapRecorder tap;
+    engine.inputNode().installTap(1024, engine.inputNode().inputFormat(), tap.block());
+    engine.prepare();
+    EXPECT_THROW(start(engine), media::MicrophonePermissionError);
+    EXPECT_FALSE(engine.isRunning());
+    std::this_thread::sleep_for(200ms);
+    EXPECT_EQ(tap.count(), 0u);
+
+    useMicrophonePermission(sys::PermissionPolicy::grant);
+    start(engine);
+    tap.waitFor(2);
     engine.stop();
 }
 

@@ -8,12 +8,18 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <mutex>
 #include <thread>
 
+#include <sys/stat.h>
+
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "concurrency/actor.hpp"
 #include "foundation/logger.hpp"
 #include "speech_audio.hpp"
 
@@ -68,6 +74,15 @@ public:
         return events;
     }
 
+    // The reports about `task` so far.
+    std::vector<Event> eventsSoFar(const std::shared_ptr<SpeechRecognitionTask>& task) {
+        std::lock_guard lock(mutex_);
+        std::vector<Event> events;
+        for (const auto& event : events_)
+            if (event.task == task.get()) events.push_back(event);
+        return events;
+    }
+
     bool overlapped() const { return overlapped_.load(); }
 
 private:
@@ -108,6 +123,16 @@ protected:
         return speech::SpeechRecognizer::make(foundation::Locale::fromIdentifier("en_US.UTF-8"));
     }
 
+    // Waits for the recognizer's model on the shared pool.
+    static std::future<bool> availabilityOf(speech::SpeechRecognizer& recognizer) {
+        return asio::co_spawn(concurrency::sharedPool(), recognizer.awaitAvailability(), asio::use_future);
+    }
+    static bool isAvailable(speech::SpeechRecognizer& recognizer) {
+        auto available = availabilityOf(recognizer);
+        if (available.wait_for(60s) != std::future_status::ready) throw std::runtime_error("the model did not load");
+        return available.get();
+    }
+
     // Appends the buffers to a new request for a new task, ends the audio and returns the task.
     std::shared_ptr<SpeechRecognitionTask> recognise(speech::SpeechRecognizer& recognizer,
                                                      const std::vector<media::AudioPCMBuffer>& buffers) {
@@ -126,7 +151,7 @@ protected:
 
 TEST_F(SpeechRecognizerTest, RecordedSpeechGivesGrowingPartialsThenTheFinalTranscript) {
     auto recognizer = makeRecognizer();
-    ASSERT_TRUE(recognizer->isAvailable());
+    ASSERT_TRUE(isAvailable(*recognizer));
     auto samples = speech_audio::readRawSamples(speech_audio::goForward());
     auto task = recognise(*recognizer, speech_audio::buffersOf(samples, 16000, 1));
 
@@ -185,7 +210,7 @@ TEST_F(SpeechRecognizerTest, SilenceEndsWithoutAnyTranscript) {
 TEST_F(SpeechRecognizerTest, AGrammarReplacesTheLanguageModel) {
     ::setenv("QUIMBEL_SPEECH_GRAMMAR", (speech_audio::testData() / "goforward.gram").c_str(), 1);
     auto recognizer = makeRecognizer();
-    ASSERT_TRUE(recognizer->isAvailable());
+    ASSERT_TRUE(isAvailable(*recognizer));
     auto task = recognise(*recognizer, speech_audio::buffersOf(speech_audio::readRawSamples(speech_audio::goForward()),
                                                                16000, 1));
     EXPECT_THAT(textsOf(delegate->eventsOf(task), Event::Kind::finalResult), ElementsAre("go forward ten meters"));
@@ -207,6 +232,7 @@ TEST_F(SpeechRecognizerTest, AModelThatCannotBeLoadedMakesTheRecognizerUnavailab
         ::setenv(broken.variable, broken.file.c_str(), 1);
         log.clear();
         auto recognizer = makeRecognizer();
+        EXPECT_FALSE(isAvailable(*recognizer));
         EXPECT_FALSE(recognizer->isAvailable());
         auto events = delegate->eventsOf(recognise(*recognizer, {}));
         ASSERT_EQ(events.size(), 1u);
@@ -214,6 +240,79 @@ TEST_F(SpeechRecognizerTest, AModelThatCannotBeLoadedMakesTheRecognizerUnavailab
         EXPECT_THAT(log.messages("SpeechRecognizer"), Contains(HasSubstr("Speech recognition is not available")));
         ::unsetenv(broken.variable);
     }
+}
+
+// The model loads in the background, once, and passes from one recognizer to the next: making
+// or dropping a recognizer never waits for it. Here the grammar comes through a pipe, so the
+// model cannot load before the test writes it.
+TEST_F(SpeechRecognizerTest, MakingOrDroppingARecognizerNeverWaitsForTheModel) {
+    std::filesystem::create_directories(directory);
+    const auto pipe = directory / "goforward.gram";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ::setenv("QUIMBEL_SPEECH_GRAMMAR", pipe.c_str(), 1);
+
+    auto first = makeRecognizer();
+    EXPECT_TRUE(first->isAvailable()) << "not known to fail while it loads";
+    auto dropping = std::async(std::launch::async, [&] { first.reset(); });
+    ASSERT_EQ(dropping.wait_for(10s), std::future_status::ready) << "dropping the recognizer waited for its model";
+
+    auto second = makeRecognizer();
+    auto available = availabilityOf(*second);
+    EXPECT_EQ(available.wait_for(200ms), std::future_status::timeout) << "the model cannot have loaded yet";
+    std::ofstream(pipe) << std::ifstream(speech_audio::testData() / "goforward.gram").rdbuf();
+    ASSERT_EQ(available.wait_for(60s), std::future_status::ready);
+    EXPECT_TRUE(available.get());
+
+    auto samples = speech_audio::readRawSamples(speech_audio::goForward());
+    auto task = recognise(*second, speech_audio::buffersOf(samples, 16000, 1));
+    EXPECT_THAT(textsOf(delegate->eventsOf(task), Event::Kind::finalResult), ElementsAre("go forward ten meters"));
+    second.reset();
+
+    // The next recognizer gets the same decoder at once; the pipe is never read again.
+    auto third = makeRecognizer();
+    EXPECT_TRUE(isAvailable(*third));
+    task = recognise(*third, speech_audio::buffersOf(samples, 16000, 1));
+    EXPECT_THAT(textsOf(delegate->eventsOf(task), Event::Kind::finalResult), ElementsAre("go forward ten meters"));
+}
+
+// A speaker who stops talking ends the utterance: about two seconds of silence after the
+// speech bring the final transcript without the end of the audio. Measured in audio fed: the
+// recording's speech ends at 2.4 s.
+TEST_F(SpeechRecognizerTest, APauseAfterSpeechEndsTheRecognitionWithTheSamePartials) {
+    ::setenv("QUIMBEL_SPEECH_GRAMMAR", (speech_audio::testData() / "goforward.gram").c_str(), 1);
+    constexpr std::size_t kSpeechEnds = 16000 * 24 / 10;
+    auto samples = speech_audio::readRawSamples(speech_audio::goForward());
+    samples.resize(kSpeechEnds);
+    auto silence = [](double seconds) {
+        return speech_audio::buffersOf(std::vector<std::int16_t>(static_cast<std::size_t>(seconds * 16000)), 16000, 1);
+    };
+    auto recognizer = makeRecognizer();
+
+    // The speech alone, ended by the end of the audio.
+    auto reference = delegate->eventsOf(recognise(*recognizer, speech_audio::buffersOf(samples, 16000, 1)));
+    const auto partials = textsOf(reference, Event::Kind::hypothesis);
+    ASSERT_FALSE(partials.empty());
+
+    // 1.5 s of silence after the speech: not yet a pause that ends it.
+    auto request = std::make_shared<SpeechAudioBufferRecognitionRequest>();
+    auto task = recognizer->recognitionTask(request, delegate);
+    for (const auto& buffer : speech_audio::buffersOf(samples, 16000, 1)) request->append(buffer);
+    for (const auto& buffer : silence(1.5)) request->append(buffer);
+    auto heard = [&] {
+        auto texts = textsOf(delegate->eventsSoFar(task), Event::Kind::hypothesis);
+        return !texts.empty() && texts.back() == partials.back();
+    };
+    for (auto deadline = std::chrono::steady_clock::now() + 30s; !heard() && std::chrono::steady_clock::now() < deadline;)
+        std::this_thread::sleep_for(10ms);
+    std::this_thread::sleep_for(500ms);  // the silence is decoded too
+    EXPECT_EQ(delegate->eventsSoFar(task).size(), partials.size()) << "ended before the pause was long enough";
+
+    // 1 s more, 2.5 s in all: the recognition ends by itself, with what the speech alone gave.
+    for (const auto& buffer : silence(1.0)) request->append(buffer);
+    auto events = delegate->eventsOf(task);
+    EXPECT_EQ(textsOf(events, Event::Kind::hypothesis), partials);
+    EXPECT_EQ(textsOf(events, Event::Kind::finalResult), textsOf(reference, Event::Kind::finalResult));
+    EXPECT_TRUE(events.back().successfully);
 }
 
 }  // namespace

@@ -50,27 +50,35 @@ private:
 // so far). A recognition lasts from one start() to the next. The caller sets up the audio
 // session; the recognizer never touches it.
 //
-// An actor: await every call. Results are delivered on the actor's executor. Make it with
-// std::make_shared.
+// An actor: await every call; each call keeps the recognizer alive until it ends. Results are
+// delivered on the actor's executor.
 class HumanRecognizer : public concurrency::Actor,
                         public speech::SpeechRecognizerDelegate,
                         public speech::SpeechRecognitionTaskDelegate,
                         public std::enable_shared_from_this<HumanRecognizer> {
+    struct MakeKey {
+        explicit MakeKey() = default;
+    };
+
 public:
     using AuthorizationRequestHandler = std::function<void(speech::AuthorizationStatus status)>;
     using FinalResult = concurrency::Future<std::string, HumanRecognizerError>;
     using PartialResults = concurrency::Publisher<std::string, HumanRecognizerError>;
     using Recognition = std::pair<FinalResult, PartialResults>;
 
-    // The speech recognizer of the current locale.
-    HumanRecognizer();
+    // With the speech recognizer of the current locale.
+    static std::shared_ptr<HumanRecognizer> make();
     // With a given speech recognizer.
-    explicit HumanRecognizer(std::shared_ptr<speech::SpeechRecognizer> speechRecognizer);
+    static std::shared_ptr<HumanRecognizer> make(std::shared_ptr<speech::SpeechRecognizer> speechRecognizer);
+    // For make() only.
+    HumanRecognizer(MakeKey, std::shared_ptr<speech::SpeechRecognizer> speechRecognizer);
 
     // Begins a recognition, replacing an earlier one (whose future and publisher then never
     // end). When the user must first be asked, `handler` receives the answer, on the thread
-    // that answered, before the recognition starts. Throws HumanRecognizerError permission or
-    // configuration, or the audio engine's own error when it cannot start.
+    // that answered, before the recognition starts. The first start of a process also waits
+    // for the speech model to load. Throws HumanRecognizerError permission or configuration,
+    // or the audio engine's own error when it cannot start: media::MicrophonePermissionError
+    // when the microphone is not granted, media::CaptureError when it cannot be opened.
     asio::awaitable<Recognition> start(AuthorizationRequestHandler handler);
     // Ends the audio of the current recognition; the final transcript, or the failure, then
     // arrives through the future. Does nothing more when the audio engine does not run.
@@ -89,10 +97,12 @@ public:
                                                     bool successfully) override;
 
 private:
+    asio::awaitable<Recognition> startAndUnwrap(AuthorizationRequestHandler handler);
     asio::awaitable<std::unique_ptr<Recognition>> startOnActor(AuthorizationRequestHandler handler);
     asio::awaitable<void> requestAuthorization(AuthorizationRequestHandler handler);
+    asio::awaitable<void> waitForSpeechModel();
     void startRecognitionTask();
-    void startAudioEngine();
+    asio::awaitable<void> startAudioEngine();
     asio::awaitable<void> stopOnActor();
     void stopListening();
     asio::awaitable<void> deactivateOnActor();

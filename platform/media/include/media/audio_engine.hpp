@@ -5,6 +5,8 @@
 #include <functional>
 #include <memory>
 
+#include <asio/awaitable.hpp>
+
 #include "media/audio_buffer.hpp"
 
 namespace media {
@@ -58,17 +60,21 @@ public:
     // Drops the sound the tap holds that has not made a whole buffer yet, and a microphone
     // opened by prepare() that has not started.
     void reset();
-    // Opens the microphone ahead of start(), so that start() begins at once. A microphone that
-    // cannot be opened is left for start() to report.
+    // Opens the microphone ahead of start(), so that start() begins at once, when the user
+    // has let the app use it. A microphone that cannot be opened is left for start() to report.
     void prepare();
-    // Starts reading the microphone; nothing happens when the engine runs already. Throws
+    // Starts reading the microphone; nothing happens when the engine runs already. Asks the
+    // user for the microphone first when they have not answered yet (resuming on the caller's
+    // executor). Throws MicrophonePermissionError when the microphone is not granted, and
     // CaptureError (deviceUnavailable) when there is no microphone or it cannot be opened.
-    void start();
+    asio::awaitable<void> start();
     // Stops reading and waits for the audio thread to end; the tap stays installed.
     void stop();
     bool isRunning() const { return running_.load(); }
 
 private:
+    void startReading();
+
     AudioInputNode inputNode_;
     std::unique_ptr<capture::DeviceReader> reader_;
     std::atomic<bool> running_{false};

@@ -5,6 +5,8 @@
 #include "foundation/logger.hpp"
 #include "media/capture_device.hpp"
 #include "media/capture_error.hpp"
+#include "media/microphone_permission_error.hpp"
+#include "sys/permissions.hpp"
 
 namespace media {
 
@@ -46,6 +48,8 @@ void AudioEngine::reset() {
 
 void AudioEngine::prepare() {
     if (isRunning() || reader_) return;
+    if (sys::PermissionStore::shared().status(sys::PermissionKind::microphone) != sys::PermissionStatus::authorized)
+        return;
     auto device = microphone();
     if (!device) return;
     try {
@@ -55,7 +59,19 @@ void AudioEngine::prepare() {
     }
 }
 
-void AudioEngine::start() {
+asio::awaitable<void> AudioEngine::start() {
+    if (isRunning()) co_return;
+    auto request = sys::PermissionStore::shared().requestAccess(sys::PermissionKind::microphone);
+    const bool granted = co_await std::move(request);
+    if (!granted) {
+        log().debug("The microphone is not granted");
+        throw MicrophonePermissionError();
+    }
+    startReading();
+}
+
+void AudioEngine::startReading() {
+    // Another start may have run while this one waited for the answer.
     if (isRunning()) return;
     if (!reader_) {
         auto device = microphone();
