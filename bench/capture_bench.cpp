@@ -73,7 +73,7 @@ void recordThirtySeconds(benchmark::State& state, bool preview) {
         auto camera = media::CaptureDevice::open({media::DeviceFormat::lavfi, "testsrc2=size=1280x720:rate=30"},
                                                  media::MediaType::video, media::CaptureDevicePosition::front);
         session->addInput(media::CaptureDeviceInput::make(camera));
-        auto recorder = std::make_shared<ostrev::AdvancedMediaRecorder>(session);
+        auto recorder = ostrev::AdvancedMediaRecorder::make(session);
         concurrency::Cancellable previewing;
         if (preview) {
             auto* watched = session.get();

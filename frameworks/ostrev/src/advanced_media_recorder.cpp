@@ -6,6 +6,7 @@
 #include "concurrency/task.hpp"
 #include "foundation/file_manager.hpp"
 #include "foundation/formatting.hpp"
+#include "kept_alive.hpp"
 
 namespace ostrev {
 
@@ -26,7 +27,11 @@ AdvancedMediaRecorderError::AdvancedMediaRecorderError(Case value, const std::st
                         detail.empty() ? describeCase(value) + "." : describeCase(value) + ": " + detail),
       value_(value) {}
 
-AdvancedMediaRecorder::AdvancedMediaRecorder(std::shared_ptr<media::CaptureSession> session)
+std::shared_ptr<AdvancedMediaRecorder> AdvancedMediaRecorder::make(std::shared_ptr<media::CaptureSession> session) {
+    return std::make_shared<AdvancedMediaRecorder>(MakeKey(), std::move(session));
+}
+
+AdvancedMediaRecorder::AdvancedMediaRecorder(MakeKey, std::shared_ptr<media::CaptureSession> session)
     : log_("Ostrev", "MediaRecorder"),
       session_(std::move(session)),
       output_(std::make_shared<media::MovieFileOutput>()) {
@@ -48,7 +53,7 @@ AdvancedMediaRecorder::AdvancedMediaRecorder(std::shared_ptr<media::CaptureSessi
 }
 
 asio::awaitable<void> AdvancedMediaRecorder::start(foundation::URL url) {
-    return onActor(startOnActor(std::move(url)));
+    return detail::keepingAlive(shared_from_this(), onActor(startOnActor(std::move(url))));
 }
 
 asio::awaitable<void> AdvancedMediaRecorder::startOnActor(foundation::URL url) {
@@ -62,7 +67,7 @@ asio::awaitable<void> AdvancedMediaRecorder::startOnActor(foundation::URL url) {
 }
 
 asio::awaitable<bool> AdvancedMediaRecorder::isRecording() {
-    return onActor(isRecordingOnActor());
+    return detail::keepingAlive(shared_from_this(), onActor(isRecordingOnActor()));
 }
 
 asio::awaitable<bool> AdvancedMediaRecorder::isRecordingOnActor() {
@@ -70,7 +75,7 @@ asio::awaitable<bool> AdvancedMediaRecorder::isRecordingOnActor() {
 }
 
 asio::awaitable<foundation::URL> AdvancedMediaRecorder::stop() {
-    return onActor(stopOnActor());
+    return detail::keepingAlive(shared_from_this(), onActor(stopOnActor()));
 }
 
 asio::awaitable<foundation::URL> AdvancedMediaRecorder::stopOnActor() {

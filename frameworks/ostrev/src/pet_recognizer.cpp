@@ -1,13 +1,22 @@
 #include "ostrev/pet_recognizer.hpp"
 
+#include "kept_alive.hpp"
+
 namespace ostrev {
 
-PetRecognizer::PetRecognizer(std::vector<Phrase> vocabulary)
+std::shared_ptr<PetRecognizer> PetRecognizer::make(std::vector<Phrase> vocabulary) {
+    return std::make_shared<PetRecognizer>(MakeKey(), std::move(vocabulary));
+}
+
+PetRecognizer::PetRecognizer(MakeKey, std::vector<Phrase> vocabulary)
     : log_("Ostrev", "PetRecognizer"), vocabulary_(std::move(vocabulary)) {}
 
 asio::awaitable<concurrency::Future<std::string>> PetRecognizer::start() {
-    auto work = startOnActor();
-    auto started = onActor(std::move(work));
+    return detail::keepingAlive(shared_from_this(), startAndUnwrap());
+}
+
+asio::awaitable<concurrency::Future<std::string>> PetRecognizer::startAndUnwrap() {
+    auto started = onActor(startOnActor());
     std::unique_ptr<concurrency::Future<std::string>> future = co_await std::move(started);
     co_return *future;
 }
@@ -20,7 +29,7 @@ asio::awaitable<std::unique_ptr<concurrency::Future<std::string>>> PetRecognizer
 }
 
 asio::awaitable<void> PetRecognizer::stop() {
-    return onActor(stopOnActor());
+    return detail::keepingAlive(shared_from_this(), onActor(stopOnActor()));
 }
 
 asio::awaitable<void> PetRecognizer::stopOnActor() {

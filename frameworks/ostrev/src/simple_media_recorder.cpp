@@ -1,6 +1,7 @@
 #include "ostrev/simple_media_recorder.hpp"
 
 #include "concurrency/task.hpp"
+#include "kept_alive.hpp"
 #include "media/capture_device.hpp"
 #include "media/capture_error.hpp"
 #include "media/time.hpp"
@@ -34,10 +35,18 @@ SimpleMediaRecorderError::SimpleMediaRecorderError(Case value)
     : foundation::Error("Ostrev.SimpleMediaRecorderError", static_cast<int>(value), describeCase(value)),
       value_(value) {}
 
-SimpleMediaRecorder::SimpleMediaRecorder()
+std::shared_ptr<SimpleMediaRecorder> SimpleMediaRecorder::make() {
+    return std::make_shared<SimpleMediaRecorder>(MakeKey());
+}
+
+SimpleMediaRecorder::SimpleMediaRecorder(MakeKey)
     : log_("Ostrev", "PrimitiveMediaRecorder"), session_(std::make_shared<media::CaptureSession>()) {}
 
 asio::awaitable<SimpleMediaRecorder::RecordingFuture> SimpleMediaRecorder::startSimpleRecorder(foundation::URL url) {
+    return detail::keepingAlive(shared_from_this(), startAndUnwrap(std::move(url)));
+}
+
+asio::awaitable<SimpleMediaRecorder::RecordingFuture> SimpleMediaRecorder::startAndUnwrap(foundation::URL url) {
     auto work = startOnActor(std::move(url));
     auto started = onActor(std::move(work));
     std::unique_ptr<RecordingFuture> future = co_await std::move(started);
@@ -112,11 +121,11 @@ std::shared_ptr<media::MovieFileOutput> SimpleMediaRecorder::addFileOutput() {
 }
 
 asio::awaitable<void> SimpleMediaRecorder::stopSimpleRecorder() {
-    return onActor(stopOnActor(false));
+    return detail::keepingAlive(shared_from_this(), onActor(stopOnActor(false)));
 }
 
 asio::awaitable<void> SimpleMediaRecorder::cancelSimpleRecorder() {
-    return onActor(stopOnActor(true));
+    return detail::keepingAlive(shared_from_this(), onActor(stopOnActor(true)));
 }
 
 asio::awaitable<void> SimpleMediaRecorder::stopOnActor(bool cancel) {

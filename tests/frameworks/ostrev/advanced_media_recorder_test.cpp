@@ -67,7 +67,7 @@ protected:
     std::filesystem::path directory;
     foundation::LogCapture log;
     std::shared_ptr<media::CaptureSession> session = std::make_shared<media::CaptureSession>();
-    std::shared_ptr<AdvancedMediaRecorder> recorder = std::make_shared<AdvancedMediaRecorder>(session);
+    std::shared_ptr<AdvancedMediaRecorder> recorder = AdvancedMediaRecorder::make(session);
 };
 
 TEST_F(AdvancedMediaRecorderTest, JoinsTheSessionWithDefaultSettings) {
@@ -171,7 +171,7 @@ TEST_F(AdvancedMediaRecorderTest, ASecondStopEndsTheFirstWithAnError) {
 }
 
 TEST_F(AdvancedMediaRecorderTest, ARecorderWhoseOutputWasRefusedStillEndsItsStop) {
-    auto second = std::make_shared<AdvancedMediaRecorder>(session);
+    auto second = AdvancedMediaRecorder::make(session);
     EXPECT_THAT(log.messages("MediaRecorder"),
                 ElementsAre("Adding file output to session", "Could not add file output to session",
                             "Current connections: []"));

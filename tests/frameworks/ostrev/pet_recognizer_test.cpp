@@ -40,7 +40,7 @@ protected:
     void TearDown() override { foundation::RandomSource::setShared(nullptr); }
 
     std::shared_ptr<ostrev::PetRecognizer> recognizer =
-        std::make_shared<ostrev::PetRecognizer>(std::vector<ostrev::Phrase>{{"Feed me", 0.5}, {"Pet me", 0.3}});
+        ostrev::PetRecognizer::make(std::vector<ostrev::Phrase>{{"Feed me", 0.5}, {"Pet me", 0.3}});
     foundation::LogCapture log;
 };
 
@@ -94,7 +94,7 @@ TEST_F(PetRecognizerTest, ANewStartReplacesTheEarlierFuture) {
 }
 
 TEST_F(PetRecognizerTest, AnEmptyVocabularyAnswersWithEmptyText) {
-    auto silent = std::make_shared<ostrev::PetRecognizer>(std::vector<ostrev::Phrase>{});
+    auto silent = ostrev::PetRecognizer::make(std::vector<ostrev::Phrase>{});
     Future<std::string> future = awaitResult(silent->start());
     awaitResult(silent->stop());
     EXPECT_EQ(awaitResult(future.value()), "");

@@ -66,7 +66,7 @@ protected:
 
 TEST_F(RecordingTest, MovieRecorderRecordsTheCameraAsH264) {
     auto session = cameraSession("testsrc2=size=1280x720:rate=30");
-    auto recorder = std::make_shared<ostrev::AdvancedMediaRecorder>(session);
+    auto recorder = ostrev::AdvancedMediaRecorder::make(session);
     session->startRunning();
     auto target = url("recording.mov");
     awaitResult(recorder->start(target));
@@ -97,7 +97,7 @@ TEST_F(RecordingTest, MovieRecorderRecordsTheCameraAsH264) {
 
 TEST_F(RecordingTest, MovieRecorderWritesHEVCWhenTheSettingsAskForIt) {
     auto session = cameraSession("testsrc2=size=640x360:rate=30");
-    auto recorder = std::make_shared<ostrev::AdvancedMediaRecorder>(session);
+    auto recorder = ostrev::AdvancedMediaRecorder::make(session);
     auto output = session->outputs().at(0);
     output->setOutputSettings({{media::kCodecSettingKey, "hvc1"}}, *output->connection(media::MediaType::video));
     session->startRunning();
@@ -118,7 +118,7 @@ TEST_F(RecordingTest, MovieRecorderWritesHEVCWhenTheSettingsAskForIt) {
 
 TEST_F(RecordingTest, MovieRecorderWithTheCameraOffMakesAMovieWithoutPicture) {
     auto session = std::make_shared<media::CaptureSession>();
-    auto recorder = std::make_shared<ostrev::AdvancedMediaRecorder>(session);
+    auto recorder = ostrev::AdvancedMediaRecorder::make(session);
     session->startRunning();
     auto target = url("recording.mov");
     awaitResult(recorder->start(target));
@@ -136,7 +136,7 @@ TEST_F(RecordingTest, MovieRecorderWithTheCameraOffMakesAMovieWithoutPicture) {
 
 TEST_F(RecordingTest, MovieRecorderStopRightAfterStartDoesNotHang) {
     auto session = cameraSession("testsrc2=size=320x240:rate=30");
-    auto recorder = std::make_shared<ostrev::AdvancedMediaRecorder>(session);
+    auto recorder = ostrev::AdvancedMediaRecorder::make(session);
     session->startRunning();
     awaitResult(recorder->start(url("recording.mov")));
     auto stopping = launch(recorder->stop());
@@ -160,7 +160,7 @@ TEST_F(RecordingTest, AudioRecorderStopsByItselfAtThirtySeconds) {
         SCOPED_TRACE(microphone);
         useMicrophone(microphone);
         media::CaptureDevice::setSourcePacing(media::SourcePacing::asFastAsPossible);
-        auto recorder = std::make_shared<SimpleMediaRecorder>();
+        auto recorder = SimpleMediaRecorder::make();
         auto target = url("capped.mov");
         std::filesystem::remove(target.path());
         auto future = awaitResult(recorder->startSimpleRecorder(target));
@@ -184,7 +184,7 @@ TEST_F(RecordingTest, AudioRecorderStopsByItselfAtThirtySeconds) {
 
 TEST_F(RecordingTest, AudioRecorderStopDeliversTheFileAndCancelFails) {
     useMicrophone("lavfi:sine=frequency=440");
-    auto recorder = std::make_shared<SimpleMediaRecorder>();
+    auto recorder = SimpleMediaRecorder::make();
 
     auto cancelled = awaitResult(recorder->startSimpleRecorder(url("cancelled.mov")));
     std::this_thread::sleep_for(300ms);
@@ -209,7 +209,7 @@ TEST_F(RecordingTest, AudioRecorderStopDeliversTheFileAndCancelFails) {
 
 TEST_F(RecordingTest, AudioRecorderMatchesEachFinishToItsOwnRecording) {
     useMicrophone("lavfi:sine=frequency=440");
-    auto recorder = std::make_shared<SimpleMediaRecorder>();
+    auto recorder = SimpleMediaRecorder::make();
     auto firstURL = url("first.mov");
     auto first = awaitResult(recorder->startSimpleRecorder(firstURL));
     auto firstOutput = recorder->session()->outputs().at(0);
@@ -229,7 +229,7 @@ TEST_F(RecordingTest, AudioRecorderMatchesEachFinishToItsOwnRecording) {
 
 TEST_F(RecordingTest, AudioRecorderWithoutMicrophoneAsksForNothing) {
     useMicrophone("none");
-    auto recorder = std::make_shared<SimpleMediaRecorder>();
+    auto recorder = SimpleMediaRecorder::make();
     try {
         awaitResult(recorder->startSimpleRecorder(url("recording.mov")));
         ADD_FAILURE() << "started without a microphone";
@@ -243,7 +243,7 @@ TEST_F(RecordingTest, AudioRecorderWithoutMicrophoneAsksForNothing) {
 TEST_F(RecordingTest, AudioRecorderWithMicrophoneRefusedAddsNothing) {
     useMicrophone("lavfi:sine=frequency=440");
     usePermissions(sys::PermissionPolicy::deny);
-    auto recorder = std::make_shared<SimpleMediaRecorder>();
+    auto recorder = SimpleMediaRecorder::make();
     try {
         awaitResult(recorder->startSimpleRecorder(url("recording.mov")));
         ADD_FAILURE() << "started without permission";

@@ -46,14 +46,21 @@ private:
 // Records movies from a capture session that its caller owns and configures: it adds one
 // movie file output of its own to the session, records to the URL it is given and hands the
 // finished file's URL to whoever awaits stop(). It never starts or stops the session and never
-// removes its output. An actor: await every call. Make it with std::make_shared.
+// removes its output. An actor: await every call; each call keeps the recorder alive until it
+// ends.
 class AdvancedMediaRecorder : public concurrency::Actor,
                               public media::FileOutputRecordingDelegate,
                               public std::enable_shared_from_this<AdvancedMediaRecorder> {
+    struct MakeKey {
+        explicit MakeKey() = default;
+    };
+
 public:
     // Adds the recorder's movie output to the session; a session that refuses it is logged
     // and the recorder is made all the same.
-    explicit AdvancedMediaRecorder(std::shared_ptr<media::CaptureSession> session);
+    static std::shared_ptr<AdvancedMediaRecorder> make(std::shared_ptr<media::CaptureSession> session);
+    // For make() only.
+    AdvancedMediaRecorder(MakeKey, std::shared_ptr<media::CaptureSession> session);
 
     const std::shared_ptr<media::CaptureSession>& session() const { return session_; }
 

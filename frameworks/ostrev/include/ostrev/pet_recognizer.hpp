@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,11 +16,17 @@ namespace ostrev {
 
 // Pretends to listen to the cat: start() hands out a future, and stop() draws a phrase from
 // the vocabulary by the weighted choice and fulfils that future with its text. It records
-// nothing. An actor: await every call.
-class PetRecognizer : public concurrency::Actor {
+// nothing. An actor: await every call; each call keeps the recognizer alive until it ends.
+class PetRecognizer : public concurrency::Actor, public std::enable_shared_from_this<PetRecognizer> {
+    struct MakeKey {
+        explicit MakeKey() = default;
+    };
+
 public:
     // Keeps the phrases as given, in their order (the app sorts them, most likely first).
-    explicit PetRecognizer(std::vector<Phrase> vocabulary);
+    static std::shared_ptr<PetRecognizer> make(std::vector<Phrase> vocabulary);
+    // For make() only.
+    PetRecognizer(MakeKey, std::vector<Phrase> vocabulary);
 
     // A future for the next phrase; it replaces the future of an earlier start().
     asio::awaitable<concurrency::Future<std::string>> start();
@@ -28,6 +35,7 @@ public:
     asio::awaitable<void> stop();
 
 private:
+    asio::awaitable<concurrency::Future<std::string>> startAndUnwrap();
     asio::awaitable<std::unique_ptr<concurrency::Future<std::string>>> startOnActor();
     asio::awaitable<void> stopOnActor();
     std::string choosePhrase() const;

@@ -44,14 +44,20 @@ private:
 
 // Records sound from the microphone into a movie file, with a capture session of its own.
 // Every recording is capped at 30 seconds. It does not touch the app's audio session. An
-// actor: await every call. Make it with std::make_shared.
+// actor: await every call; each call keeps the recorder alive until it ends.
 class SimpleMediaRecorder : public concurrency::Actor,
                             public media::FileOutputRecordingDelegate,
                             public std::enable_shared_from_this<SimpleMediaRecorder> {
+    struct MakeKey {
+        explicit MakeKey() = default;
+    };
+
 public:
     using RecordingFuture = concurrency::Future<foundation::URL, SimpleMediaRecorderError>;
 
-    SimpleMediaRecorder();
+    static std::shared_ptr<SimpleMediaRecorder> make();
+    // For make() only.
+    explicit SimpleMediaRecorder(MakeKey);
 
     // Asks for the microphone when needed, adds it and a movie output to the session, starts
     // the session and records to `url` (the caller removes any old file there first). The
@@ -74,6 +80,7 @@ public:
 private:
     using RecordingResult = concurrency::Result<foundation::URL, SimpleMediaRecorderError>;
 
+    asio::awaitable<RecordingFuture> startAndUnwrap(foundation::URL url);
     asio::awaitable<std::unique_ptr<RecordingFuture>> startOnActor(foundation::URL url);
     void checkSession();
     asio::awaitable<void> addMicrophoneInput();
