@@ -62,6 +62,8 @@ asio::awaitable<void> AdvancedMediaRecorder::startOnActor(foundation::URL url) {
     for (const auto& connection : output_->connections())
         log_.debug("  Connection %@\n    Settings: %s", connection->description(),
                    media::describe(output_->outputSettings(*connection)));
+    unclaimedFinish_.reset();
+    ++finishesOwed_;
     output_->startRecording(url, shared_from_this());
     co_return;
 }
@@ -103,10 +105,14 @@ void AdvancedMediaRecorder::waitForFinish(concurrency::CheckedContinuation<found
         return;
     }
     log_.debug("Output no longer recording");
-    // The output reports a finish before it stops counting as recording: with none on its
-    // way, nothing would ever end this stop().
-    if (finishesOnTheirWay_.load() == 0)
-        end(FinishResult::failure(std::make_exception_ptr(AdvancedMediaRecorderError::recording)));
+    // A finish still on its way ends this stop() when it arrives; one that came already ends
+    // it now; with neither, nothing ever would.
+    if (finishesOwed_ > 0) return;
+    if (unclaimedFinish_) {
+        end(*std::exchange(unclaimedFinish_, std::nullopt));
+        return;
+    }
+    end(FinishResult::failure(std::make_exception_ptr(AdvancedMediaRecorderError::recording)));
 }
 
 void AdvancedMediaRecorder::fileOutputDidStartRecording(const std::shared_ptr<media::MovieFileOutput>&,
@@ -127,7 +133,6 @@ void AdvancedMediaRecorder::fileOutputDidResumeRecording(const std::shared_ptr<m
 void AdvancedMediaRecorder::fileOutputDidFinishRecording(const std::shared_ptr<media::MovieFileOutput>&,
                                                          const foundation::URL& url, const media::CaptureConnections&,
                                                          std::exception_ptr error) {
-    finishesOnTheirWay_.fetch_add(1);
     auto self = shared_from_this();
     foundation::URL finished = url;
     auto evaluation = evaluateFinish(self, finished, error);
@@ -166,12 +171,15 @@ asio::awaitable<void> AdvancedMediaRecorder::resume(FinishResult result) {
 }
 
 asio::awaitable<void> AdvancedMediaRecorder::resumeOnActor(FinishResult result) {
-    finishesOnTheirWay_.fetch_sub(1);
-    end(std::move(result));
+    if (finishesOwed_ > 0) --finishesOwed_;
+    if (continuation_)
+        end(std::move(result));
+    else
+        unclaimedFinish_ = std::move(result);
     co_return;
 }
 
-// A result that finds no stop() waiting is dropped.
+// Ends the waiting stop() with the result.
 void AdvancedMediaRecorder::end(FinishResult result) {
     if (!continuation_) return;
     auto waiting = *std::exchange(continuation_, std::nullopt);

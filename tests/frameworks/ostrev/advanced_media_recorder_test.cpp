@@ -48,13 +48,19 @@ protected:
     }
     void TearDown() override { std::filesystem::remove_all(directory); }
 
-    // A stop() that waits while the output has just reported a finish whose result is still
-    // on its way to the recorder.
+    // A stop() that waits for the finish of a recording while the output has just reported
+    // one whose result is still on its way to the recorder. (The session does not run, so the
+    // output also refuses the recording; that finish comes later and is kept unclaimed.)
     Launched<foundation::URL> stopWithFinishOnItsWay(const foundation::URL& url, std::exception_ptr error) {
         ActorHold hold(*recorder);
+        auto starting = launch(recorder->start(foundation::URL::fileURL(directory / "refused.mov")));
+        std::this_thread::sleep_for(250ms);  // the start has queued on the recorder
         auto stopping = launch(recorder->stop());
-        std::this_thread::sleep_for(250ms);  // the stop() has taken its turn on the recorder
+        std::this_thread::sleep_for(250ms);  // so has the stop, after it
         recorder->fileOutputDidFinishRecording(nullptr, url, {}, error);
+        std::this_thread::sleep_for(250ms);  // the finish has queued behind them
+        hold.release();
+        awaitResult(std::move(starting));
         return stopping;
     }
 
@@ -100,6 +106,9 @@ TEST_F(AdvancedMediaRecorderTest, AFinishEndsThePendingStop) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        // A recorder of its own: the refused recording's late finish stays with it.
+        session = std::make_shared<media::CaptureSession>();
+        recorder = AdvancedMediaRecorder::make(session);
         log.clear();
         std::filesystem::remove(directory / "recording.mov");
         auto url = fileWithBytes(c.fileSize);
@@ -137,13 +146,15 @@ TEST_F(AdvancedMediaRecorderTest, AStopWithNothingToEndFailsInsteadOfWaiting) {
     EXPECT_THAT(log.messages("MediaRecorder"),
                 ElementsAre("Adding file output to session", "Stopping media record", "Output no longer recording"));
 
-    // A finish that found no stop waiting is dropped; the stop after it does not wait either.
+    // A finish that found no stop waiting is kept for the next stop; the stop after that
+    // does not wait either.
     auto url = fileWithBytes(10);
     recorder->fileOutputDidFinishRecording(nullptr, url, {}, nullptr);
     auto evaluated = "Recording finished to " + url.absoluteString() + " successfully";
     for (int wait = 0; wait < 500 && !log.contains(evaluated); ++wait) std::this_thread::sleep_for(10ms);
     std::this_thread::sleep_for(50ms);
-    awaitResult(recorder->isRecording());  // the dropped result has reached the recorder before this
+    awaitResult(recorder->isRecording());  // the kept result has reached the recorder before this
+    EXPECT_EQ(awaitResult(recorder->stop()), url);
     try {
         awaitResult(recorder->stop());
         ADD_FAILURE() << "stop() returned";
@@ -155,12 +166,16 @@ TEST_F(AdvancedMediaRecorderTest, AStopWithNothingToEndFailsInsteadOfWaiting) {
 TEST_F(AdvancedMediaRecorderTest, ASecondStopEndsTheFirstWithAnError) {
     auto url = fileWithBytes(std::nullopt);
     ActorHold hold(*recorder);
+    auto starting = launch(recorder->start(foundation::URL::fileURL(directory / "refused.mov")));
+    std::this_thread::sleep_for(250ms);
     auto first = launch(recorder->stop());
     std::this_thread::sleep_for(250ms);
     auto second = launch(recorder->stop());
     std::this_thread::sleep_for(250ms);
     recorder->fileOutputDidFinishRecording(nullptr, url, {}, nullptr);
+    std::this_thread::sleep_for(250ms);
     hold.release();
+    awaitResult(std::move(starting));
     try {
         awaitResult(std::move(first));
         ADD_FAILURE() << "the first stop() returned";

@@ -2,6 +2,7 @@
 // microphone; the movies are checked with libavformat.
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <thread>
 
 #include <gmock/gmock.h>
@@ -10,6 +11,7 @@
 #include "await.hpp"
 #include "foundation/logger.hpp"
 #include "media/capture_device.hpp"
+#include "media/capture_error.hpp"
 #include "movie_probe.hpp"
 #include "ostrev/advanced_media_recorder.hpp"
 #include "ostrev/simple_media_recorder.hpp"
@@ -147,6 +149,71 @@ TEST_F(RecordingTest, MovieRecorderStopRightAfterStartDoesNotHang) {
         // Stopped before the first picture: an error, which the app treats as a failed recording.
     }
     EXPECT_FALSE(awaitResult(recorder->isRecording()));
+    session->stopRunning();
+}
+
+// A recording that cannot start finishes at once with its error, before anyone stops it: the
+// stop that comes later hears that error, not that there was nothing to stop.
+TEST_F(RecordingTest, MovieRecorderStopReportsWhyTheRecordingEndedEarly) {
+    struct Case {
+        const char* name;
+        bool running;
+        std::filesystem::path target;
+        media::CaptureError::Code code;
+    };
+    const Case cases[] = {
+        {"missing folder", true, directory / "no-such-folder" / "recording.mov",
+         media::CaptureError::Code::writeFailed},
+        {"session not running", false, directory / "recording.mov", media::CaptureError::Code::sessionNotRunning},
+    };
+    auto session = cameraSession("testsrc2=size=64x64:rate=30");
+    auto recorder = ostrev::AdvancedMediaRecorder::make(session);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.running)
+            session->startRunning();
+        else
+            session->stopRunning();
+        awaitResult(recorder->start(foundation::URL::fileURL(c.target)));
+        std::this_thread::sleep_for(300ms);  // the failure has long reached the recorder
+        try {
+            awaitResult(recorder->stop());
+            ADD_FAILURE() << "stop() returned";
+        } catch (const media::CaptureError& error) {
+            EXPECT_EQ(error.captureCode(), c.code) << error.what();
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << error.what();
+        }
+    }
+    session->stopRunning();
+}
+
+// After stop() returns the output records no more: a second stop() fails at once instead of
+// waiting for a finish that came already, and the next start() records.
+TEST_F(RecordingTest, MovieRecorderStartsAgainRightAfterEveryStop) {
+    auto session = cameraSession("testsrc2=size=32x32:rate=100");
+    auto recorder = ostrev::AdvancedMediaRecorder::make(session);
+    session->startRunning();
+    for (int cycle = 0; cycle < 200; ++cycle) {
+        SCOPED_TRACE("cycle " + std::to_string(cycle));
+        auto target = url("cycle-" + std::to_string(cycle) + ".mov");
+        awaitResult(recorder->start(target));
+        std::this_thread::sleep_for(30ms);  // a few pictures, on a machine that is not too busy
+        try {
+            ASSERT_EQ(awaitResult(recorder->stop(), 10s), target);
+        } catch (const media::CaptureError& error) {
+            // Stopped before the first picture came: the recording's own end, not a refusal.
+            ASSERT_EQ(error.captureCode(), media::CaptureError::Code::noDataCaptured) << error.what();
+        }
+        ASSERT_FALSE(awaitResult(recorder->isRecording()));
+        try {
+            awaitResult(recorder->stop(), 10s);
+            ADD_FAILURE() << "a second stop() returned";
+        } catch (const ostrev::AdvancedMediaRecorderError& error) {
+            ASSERT_EQ(error, ostrev::AdvancedMediaRecorderError::recording);
+        }
+        std::filesystem::remove(target.path());
+    }
     session->stopRunning();
 }
 

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <exception>
 #include <functional>
@@ -71,8 +70,11 @@ public:
     asio::awaitable<bool> isRecording();
     // Ends the recording and returns the finished movie's URL, also when the recording ended
     // with an error but left a file of at least one byte; otherwise throws that error. A
-    // stop() with no recording to end throws AdvancedMediaRecorderError::recording; so does
-    // an earlier stop() still waiting when another one comes.
+    // recording that ended by itself before (it could not start, or reached its longest
+    // duration) is answered the same way. Once stop() returns the output records no more, so
+    // the next start() can begin at once. A stop() with no recording to end throws
+    // AdvancedMediaRecorderError::recording at once; so does an earlier stop() still waiting
+    // when another one comes.
     asio::awaitable<foundation::URL> stop();
 
     // The movie output's reports, on its queue.
@@ -103,8 +105,11 @@ private:
     const std::shared_ptr<media::CaptureSession> session_;
     std::shared_ptr<media::MovieFileOutput> output_;
     std::optional<concurrency::CheckedContinuation<foundation::URL>> continuation_;
-    // Finishes the output has reported whose result has not reached the actor yet.
-    std::atomic<int> finishesOnTheirWay_{0};
+    // Recordings started whose finish has not reached the actor yet: the output reports each
+    // one's finish exactly once, and may stop counting as recording before it arrives here.
+    int finishesOwed_ = 0;
+    // The latest finish that no stop() has taken yet, kept for the next one.
+    std::optional<FinishResult> unclaimedFinish_;
 };
 
 }  // namespace ostrev

@@ -78,9 +78,10 @@ public:
     void setMaxRecordedDuration(Time duration);
 
     // Starts a recording to `url`. The output counts as recording from this call until the
-    // delegate's finish call has returned. A request that cannot be honoured (no session, a
-    // session that does not run, a recording already under way, a file already at the URL)
-    // is answered by a finish call with the error.
+    // delegate hears of the finish: during that call it records no more, and a new recording
+    // can start. A request that cannot be honoured (no session, a session that does not run,
+    // a recording already under way, a file already at the URL) is answered by a finish call
+    // with the error.
     void startRecording(const foundation::URL& url, std::shared_ptr<FileOutputRecordingDelegate> delegate);
     // Ends the recording: what arrived before this call is written, then the file is
     // finished even when the output leaves its session or the session stops right after.

@@ -21,7 +21,7 @@ struct MovieFileOutput::Impl {
     void sessionStopping();
     void receive(const CaptureConnection& connection, const AVFrame& frame, std::int64_t time);
 
-    // Called by a recording once its delegate has heard of the finish.
+    // Called by a recording just before its delegate hears of the finish.
     void recordingEnded(const capture::Recording* recording);
 
     mutable std::mutex mutex;

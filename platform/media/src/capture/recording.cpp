@@ -182,8 +182,10 @@ void Recording::publishFile(const std::filesystem::path& temporary, const std::f
 void Recording::deliverFinish(std::exception_ptr error) {
     asio::post(target_.queue, [self = shared_from_this(), error] {
         const RecordingTarget& target = self->target_;
-        target.delegate->fileOutputDidFinishRecording(target.output, target.url, target.connections, error);
+        // The output records no more once its delegate hears of the finish, so whoever the
+        // delegate tells can start the next recording at once.
         target.outputState->recordingEnded(self.get());
+        target.delegate->fileOutputDidFinishRecording(target.output, target.url, target.connections, error);
     });
 }
 
