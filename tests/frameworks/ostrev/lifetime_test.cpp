@@ -151,6 +151,25 @@ TEST_F(LifetimeTest, ACallKeepsItsObjectAliveThroughEachWait) {
         std::function<Waiting(LifetimeTest&)> begin;
     };
     const std::vector<Case> cases = {
+        {"movie recorder stop, the recording's finish",
+         [](LifetimeTest& t) {
+             auto session = std::make_shared<media::CaptureSession>();
+             auto camera = media::CaptureDevice::open({media::DeviceFormat::lavfi, "testsrc2=size=32x32:rate=30"},
+                                                      media::MediaType::video, media::CaptureDevicePosition::front);
+             session->addInput(media::CaptureDeviceInput::make(camera));
+             auto recorder = ostrev::AdvancedMediaRecorder::make(session);
+             session->startRunning();
+             awaitResult(recorder->start(t.url("movie.mov")));
+             std::this_thread::sleep_for(100ms);
+             // The stop takes its turn between two holds: it asks the output to stop, then
+             // waits for the finish, which cannot reach the recorder while the second holds it.
+             ActorHold first(*recorder);
+             auto launched = launch(ending(recorder->stop()));
+             std::this_thread::sleep_for(200ms);
+             auto second = std::make_shared<ActorHold>(*recorder);
+             first.release();
+             return Waiting{recorder, std::move(launched), [second] { second->release(); }};
+         }},
         {"sound recorder start, its turn",
          [](LifetimeTest& t) {
              t.usePermissions(PermissionPolicy::grant, PermissionPolicy::deny);
@@ -225,25 +244,6 @@ TEST_F(LifetimeTest, ACallKeepsItsObjectAliveThroughEachWait) {
          [](LifetimeTest& t) {
              auto recorder = t.movieRecorder();
              return t.duringItsTurn(recorder, recorder->stop());
-         }},
-        {"movie recorder stop, the recording's finish",
-         [](LifetimeTest& t) {
-             auto session = std::make_shared<media::CaptureSession>();
-             auto camera = media::CaptureDevice::open({media::DeviceFormat::lavfi, "testsrc2=size=32x32:rate=30"},
-                                                      media::MediaType::video, media::CaptureDevicePosition::front);
-             session->addInput(media::CaptureDeviceInput::make(camera));
-             auto recorder = ostrev::AdvancedMediaRecorder::make(session);
-             session->startRunning();
-             awaitResult(recorder->start(t.url("movie.mov")));
-             std::this_thread::sleep_for(100ms);
-             // The stop takes its turn between two holds: it asks the output to stop, then
-             // waits for the finish, which cannot reach the recorder while the second holds it.
-             ActorHold first(*recorder);
-             auto launched = launch(ending(recorder->stop()));
-             std::this_thread::sleep_for(200ms);
-             auto second = std::make_shared<ActorHold>(*recorder);
-             first.release();
-             return Waiting{recorder, std::move(launched), [second] { second->release(); }};
          }},
         {"pet recognizer start, its turn",
          [](LifetimeTest& t) {
