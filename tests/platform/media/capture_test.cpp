@@ -13,6 +13,7 @@
 #include "media/capture_device.hpp"
 #include "media/capture_error.hpp"
 #include "media/capture_session.hpp"
+#include "camera_fixtures.hpp"
 #include "movie_probe.hpp"
 
 namespace {
@@ -221,6 +222,57 @@ TEST_F(CaptureTest, ADeviceThatCannotOpenIsReportedAndTheSessionRuns) {
     EXPECT_TRUE(session->isRunning());
     EXPECT_FALSE(output->connection(MediaType::audio)->isActive());
     session->stopRunning();
+}
+
+TEST_F(CaptureTest, ADeviceThatFailsWhileRunningStopsTheSessionBeforeItIsReported) {
+    const auto file = directory / "failing.y4m";
+    media::testing::writeFailingCameraFile(file, 5);
+    auto device = CaptureDevice::open({media::DeviceFormat::file, file.string()}, MediaType::video,
+                                      media::CaptureDevicePosition::front);
+    ASSERT_NE(device, nullptr);
+    auto session = std::make_shared<CaptureSession>();
+    session->addInput(CaptureDeviceInput::make(device));
+    auto output = std::make_shared<MovieFileOutput>();
+    session->addOutput(output);
+
+    struct Report {
+        CaptureError::Code code;
+        bool sessionRunning;
+        bool picture;
+    };
+    std::mutex mutex;
+    std::condition_variable posted;
+    std::vector<Report> reports;
+    auto token = foundation::NotificationCenter::defaultCenter().addObserver(
+        media::kCaptureSessionRuntimeErrorNotification, session.get(), [&](const foundation::Notification& note) {
+            const auto code = std::any_cast<CaptureError>(note.userInfo.at(media::kCaptureSessionErrorKey)).captureCode();
+            const Report report{code, session->isRunning(), session->latestVideoFrame() != nullptr};
+            std::lock_guard lock(mutex);
+            reports.push_back(report);
+            posted.notify_all();
+        });
+    auto waitForReports = [&](std::size_t count) {
+        std::unique_lock lock(mutex);
+        return posted.wait_for(lock, 10s, [&] { return reports.size() >= count; });
+    };
+
+    session->startRunning();
+    auto delegate = std::make_shared<RecordingLog>();
+    output->startRecording(url("cut.mov"), delegate);
+    ASSERT_TRUE(waitForReports(1));
+    EXPECT_EQ(reports[0].code, CaptureError::Code::deviceFailed);
+    EXPECT_FALSE(reports[0].sessionRunning) << "stopped before the error is posted";
+    EXPECT_FALSE(reports[0].picture);
+    EXPECT_FALSE(session->isRunning());
+    EXPECT_EQ(codeOf(delegate->waitForFinish()), CaptureError::Code::recordingInterrupted);
+
+    // Started again, the session reads the device from its start, until it fails again.
+    session->startRunning();
+    EXPECT_TRUE(session->isRunning());
+    ASSERT_TRUE(waitForReports(2));
+    EXPECT_FALSE(reports[1].sessionRunning);
+    foundation::NotificationCenter::defaultCenter().removeObserver(token);
+    EXPECT_FALSE(session->isRunning());
 }
 
 TEST_F(CaptureTest, OffersTheCamerasLatestPicture) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 
@@ -34,7 +35,7 @@ struct Route {
 
 }  // namespace
 
-struct CaptureSession::Impl {
+struct CaptureSession::Impl : std::enable_shared_from_this<CaptureSession::Impl> {
     explicit Impl(const CaptureSession* owner) : owner(owner) {}
     ~Impl();
 
@@ -43,6 +44,8 @@ struct CaptureSession::Impl {
     std::vector<CaptureError> applyToReaders();
     void stopReaders(std::vector<std::unique_ptr<capture::DeviceReader>> readers);
     void postRuntimeErrors(const std::vector<CaptureError>& errors);
+    // Stops running; with `onlyRun`, only when that run is still the current one.
+    void stop(std::optional<std::uint64_t> onlyRun = std::nullopt);
 
     // On a reader's thread.
     void deliver(const CaptureDeviceInput* input, const AVFrame& frame, std::int64_t time);
@@ -63,6 +66,7 @@ struct CaptureSession::Impl {
     CaptureConnections connections;
     std::map<const CaptureDeviceInput*, std::vector<Route>> routes;
     bool running = false;
+    std::uint64_t run = 0;  // counts the starts, so a late failure stops only its own run
 
     mutable std::mutex picture;
     capture::FramePtr latestPicture;
@@ -173,13 +177,26 @@ void CaptureSession::Impl::deliver(const CaptureDeviceInput* input, const AVFram
         if (route.connection->isActive()) route.output->receive(*route.connection, frame, time);
 }
 
+// A device that fails while the session runs stops the whole session, then the runtime error
+// is posted, so that an observer finds the session stopped and may start it again. The reader's
+// own thread cannot wait for itself to end: the stop runs on the shared pool.
 void CaptureSession::Impl::deviceFailed(const CaptureDeviceInput* input, const CaptureError& error) {
+    std::uint64_t failedRun;
     {
         std::lock_guard lock(state);
         for (const auto& connection : connections)
             if (connection->input().get() == input) connection->setActive(false);
+        failedRun = run;
     }
-    postRuntimeErrors({error});
+    std::weak_ptr<Impl> weak = weak_from_this();
+    asio::post(concurrency::sharedPool(), [weak, failedRun, error] {
+        auto impl = weak.lock();
+        if (!impl) return;
+        impl->stop(failedRun);
+        foundation::NotificationCenter::defaultCenter().post(kCaptureSessionRuntimeErrorNotification,
+                                                             static_cast<const void*>(impl->owner),
+                                                             foundation::UserInfo{{kCaptureSessionErrorKey, error}});
+    });
 }
 
 void CaptureSession::Impl::storePicture(const AVFrame& frame) {
@@ -358,6 +375,7 @@ void CaptureSession::startRunning() {
             std::lock_guard lock(impl_->state);
             if (impl_->running) return;
             impl_->running = true;
+            ++impl_->run;
             outputs = impl_->outputs;
         }
         errors = impl_->applyToReaders();
@@ -366,26 +384,28 @@ void CaptureSession::startRunning() {
     impl_->postRuntimeErrors(errors);
 }
 
-void CaptureSession::stopRunning() {
-    std::lock_guard control(impl_->control);
-    std::vector<std::shared_ptr<MovieFileOutput>> outputs;
+void CaptureSession::stopRunning() { impl_->stop(); }
+
+void CaptureSession::Impl::stop(std::optional<std::uint64_t> onlyRun) {
+    std::lock_guard hold(control);
+    std::vector<std::shared_ptr<MovieFileOutput>> stopping;
     {
-        std::lock_guard lock(impl_->state);
-        if (!impl_->running) return;
-        impl_->running = false;
-        outputs = impl_->outputs;
-        for (const auto& connection : impl_->connections) connection->setActive(false);
+        std::lock_guard lock(state);
+        if (!running || (onlyRun && *onlyRun != run)) return;
+        running = false;
+        stopping = outputs;
+        for (const auto& connection : connections) connection->setActive(false);
     }
     std::vector<std::unique_ptr<capture::DeviceReader>> leaving;
-    for (auto& [input, reader] : impl_->readers) {
+    for (auto& [input, reader] : readers) {
         reader->requestStop();
         leaving.push_back(std::move(reader));
     }
-    impl_->readers.clear();
+    readers.clear();
     // A reader may wait for a recording's writer: ending the recordings first frees it.
-    for (const auto& output : outputs) output->impl_->sessionStopping();
-    impl_->stopReaders(std::move(leaving));
-    impl_->clearPicture();
+    for (const auto& output : stopping) output->impl_->sessionStopping();
+    stopReaders(std::move(leaving));
+    clearPicture();
 }
 
 bool CaptureSession::isRunning() const {
