@@ -47,7 +47,11 @@ void configure(PangoLayout* layout, const TextStyle& style, Size within, double 
     const bool singleLine = isSingleLine(style);
     const bool boundedWidth = std::isfinite(within.width);
     if (boundedWidth && (!singleLine || ellipsize)) {
-        pango_layout_set_width(layout, toPangoUnits(std::max(within.width, 0.0)));
+        // Pango breaks a line by its width with the letter spacing after its last character,
+        // which the extents (the size a text reports) leave out: without this allowance a
+        // tracked text would not fit on the lines it measured.
+        const double trailingSpacing = std::max(style.tracking * scale, 0.0);
+        pango_layout_set_width(layout, toPangoUnits(std::max(within.width, 0.0) + trailingSpacing));
     } else {
         pango_layout_set_width(layout, -1);
     }

@@ -120,6 +120,25 @@ TEST(TextLayoutTest, TrackingAddsSpaceAfterEveryCharacter) {
     EXPECT_NEAR(tracked - plain, 7 * 2, 2.5);
 }
 
+TEST(TextLayoutTest, ATrackedTextFitsOnTheLinesItMeasured) {
+    for (const double tracking : {0.0, 2.0, 5.0}) {
+        for (const char* text : {"Translator", "Two words", "A title that wraps onto a second line"}) {
+            SCOPED_TRACE(std::string(text) + " tracked by " + std::to_string(tracking));
+            TextStyle style = body(24);
+            style.tracking = tracking;
+            style.minimumScaleFactor = 0.8;
+            const TextLayout free(text, style, {200, Size::unbounded().height});
+            // Laid out again in the size it took, as a view is placed in the size it asked for.
+            const TextLayout placed(text, style, free.size());
+            EXPECT_EQ(placed.lineCount(), free.lineCount());
+            EXPECT_DOUBLE_EQ(placed.scaleFactor(), 1);
+            EXPECT_FALSE(placed.isTruncated());
+            EXPECT_NEAR(placed.size().width, free.size().width, 0.01);
+            EXPECT_LE(free.size().width, 200);
+        }
+    }
+}
+
 TEST(TextLayoutTest, TextIsPlainNeverMarkup) {
     const TextLayout tagged("<b>Hi</b> &amp;", body());
     const TextLayout bare("Hi &", body());
