@@ -72,7 +72,10 @@ ui::View PermissionWarningPopupView::body() const {
     const auto face = roundedCard()
                           .fill(graphics::Color::white())
                           .frame(287, 447.38)
-                          .overlay(roundedCard().fill(warningGradient()).frame(281, 441.38).background(periwinkle));
+                          .overlay(roundedCard()
+                                       .fill(warningGradient())
+                                       .frame(281, 441.38)
+                                       .background(roundedCard().fill(periwinkle)));
     const auto texts = ui::VStack({.spacing = 16},
                                   {cardText(displayTitle(content.title), ui::Font::custom("Airfool", 24), 2),
                                    cardText(content.message, ui::Font::custom("MakiSans-Regular", 18), 4)});

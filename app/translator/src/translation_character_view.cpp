@@ -75,10 +75,12 @@ ui::View TranslationCharacterView::body() const {
         switch (current.value()) {
             case Case::idle:
             case Case::recording:
+                // Black behind the picture, cut to the frame's corners like the picture, so
+                // that nothing shows beyond the white border.
                 media = cameraOn ? ui::View(LiveVideoFeedView(session))
                                        .frame(s, s)
-                                       .clipShape(rounded())
                                        .background(graphics::Color::black())
+                                       .clipShape(rounded())
                                        .id("camera")
                                  : avatar(currentMode, sizes);
                 break;

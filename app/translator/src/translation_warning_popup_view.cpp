@@ -27,8 +27,11 @@ ui::View TranslationWarningPopupView::body() const {
         {.spacing = 20},
         {ui::VStack({.spacing = 1.59}, {ui::Image("alert_translator"), message}),
          ui::View(AppButton{AppButtonStyle::primary, foundation::localized("OK"), onDismiss}).frame(113, 46)});
+    // The face's gradient turns half transparent towards the bottom: the lavender shows through,
+    // within the face's own corners.
+    const auto face = roundedCard().fill(warningGradient()).frame(284, 384.38).background(roundedCard().fill(lavender));
     const auto card = ui::ZStack({roundedCard().fill(graphics::Color::white()).frame(290, 390.38),
-                                  roundedCard().fill(warningGradient()).frame(284, 384.38).background(lavender),
+                                  face,
                                   content});
     return ui::ZStack(ui::Alignment::top, {backPlate, card});
 }

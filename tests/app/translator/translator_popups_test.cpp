@@ -156,7 +156,7 @@ TEST(PermissionWarningPopupView, ShowsWhatIsMissingInTheUsersLanguage) {
         {"en_US.UTF-8", &AppError::cameraPermission, "Camera", "alert_camera", "Allow Camera access",
          "Allow access to Camera in Settings to continue using the app"},
         {"ru_RU.UTF-8", &AppError::cameraPermission, "Камера", "alert_camera", "Разрешите доступ к камере",
-         "Разрешите доступ к камере в настройках, чтобы продолжить пользоваться приложением"},
+         "Разрешите доступ к камере в настройках, чтобы продолжить"},
         {"en_US.UTF-8", &AppError::recognition, "", "", "", ""},
         {"en_US.UTF-8", &AppError::configuration, "", "", "", ""},
         {"en_US.UTF-8", &cameraMissing, "", "", "", ""},
@@ -209,6 +209,8 @@ TEST(PermissionWarningPopupView, ShowsWhatIsMissingInTheUsersLanguage) {
         EXPECT_LE(message.frame().width(), 249 + 0.01);
         EXPECT_NEAR(message.frame().minY() - title.frame().maxY(), 16, 0.01);
         EXPECT_NEAR(buttons[0].frame().minY() - message.frame().maxY(), 20 + 2.5, 0.01);
+        // Whatever the language, "Done" stays on the card, its rim included.
+        EXPECT_LE(buttons[1].frame().maxY() + 5, card.minY() + 441.38);
         const auto word = tester.findText(item.ribbon);
         ASSERT_TRUE(word);
         EXPECT_NEAR(word.visualFrame().minY(), card.minY() - 16.96, 0.01);
