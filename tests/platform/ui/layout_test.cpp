@@ -138,6 +138,22 @@ TEST(SafeArea, IgnoringTheSafeAreaExtendsABackgroundUnderTheInsets) {
     EXPECT_TRUE(rectNear(top.findKind("Color").frame(), Rect(0, 0, 393, 852 - 34)));
 }
 
+TEST(SafeArea, APagerUnderTheInsetsLaysItsPagesOutInTheirSafePart) {
+    const auto page = [] {
+        return ZStack(Alignment::top, {Color::rgb255(10, 20, 30).ignoresSafeArea(), Text("page top").id("top")});
+    };
+    ViewTester under(TabView(Binding<int>::constant(0), {page(), page()}).ignoresSafeArea());
+    EXPECT_TRUE(rectNear(under.findKind("TabView").frame(), Rect(0, 0, 393, 852)));
+    EXPECT_NEAR(under.findID("top").visualFrame().minY(), safeTop, 0.01);
+    EXPECT_TRUE(rectNear(under.findKind("Color").visualFrame(), Rect(0, 0, 393, 852)));
+
+    // A pager inside the safe area has nothing to leave out.
+    ViewTester inside(TabView(Binding<int>::constant(0), {page(), page()}));
+    EXPECT_TRUE(rectNear(inside.findKind("TabView").frame(), Rect(0, safeTop, 393, safeHeight)));
+    EXPECT_NEAR(inside.findID("top").visualFrame().minY(), safeTop, 0.01);
+    EXPECT_TRUE(rectNear(inside.findKind("Color").visualFrame(), Rect(0, 0, 393, 852)));
+}
+
 TEST(GeometryReaderLayout, PlacesContentTopLeadingAndReportsTheSpace) {
     GeometryProxy seen;
     ViewTester tester(VStack({Color::black().frame(std::nullopt, 100),
