@@ -57,14 +57,17 @@ std::optional<graphics::LinearGradient> gradientOfPage(int index) {
 }
 
 // Reports the newly selected page; the emoji page also schedules the tracking request, which
-// keeps the model until it has asked.
+// keeps the model until it has asked and no longer, whatever keeps the delayed block itself.
 void pageSelected(int index, const std::shared_ptr<Introduction>& introduction) {
     const auto event = IntroductionView::pageEvent(index);
     if (!event) return;
     common::sharedRegistry().resolve<common::Analytics>()->send(*event);
     if (index != kEmojiPage) return;
-    concurrency::MainActor::shared().postAfter(kTrackingDelay,
-                                               [introduction] { introduction->requestTrackingAuthorization(); });
+    // An init-capture, so that the copy is not const and can be moved out of the block.
+    concurrency::MainActor::shared().postAfter(kTrackingDelay, [pending = introduction]() mutable {
+        const auto model = std::move(pending);
+        if (model) model->requestTrackingAuthorization();
+    });
 }
 
 }  // namespace
