@@ -1,6 +1,5 @@
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 #include "node.hpp"
 #include "ui/stacks.hpp"
@@ -39,8 +38,11 @@ public:
     std::vector<View> children;
 };
 
+bool isSpacer(const Node& node);
+
 // Lays children out along an axis, sharing what is offered among them from the least flexible
-// to the most flexible.
+// to the most flexible. Spacers give way: while the other children take their shares, each
+// spacer keeps only its minimum length; the spacers then share what is left.
 class StackBehavior final : public Behavior {
 public:
     explicit StackBehavior(Axis axis) : axis_(axis) {}
@@ -108,18 +110,32 @@ private:
             const double most = along(axis_, children[index]->sizeThatFits(proposing(axis_, infinity, acrossLength)));
             flexibility[index] = most - least;
         }
-        std::vector<std::size_t> order(children.size());
-        std::iota(order.begin(), order.end(), 0);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return flexibility[a] < flexibility[b]; });
-        double remaining = *alongLength - spacingOf(node) * static_cast<double>(children.size() - 1);
-        std::size_t left = children.size();
-        for (std::size_t index : order) {
-            const double share = std::max(0.0, remaining / static_cast<double>(left));
-            sizes[index] = children[index]->sizeThatFits(proposing(axis_, share, acrossLength));
-            remaining -= along(axis_, sizes[index]);
-            --left;
+        std::vector<std::size_t> others;
+        std::vector<std::size_t> spacers;
+        double spacersMinimum = 0;
+        for (std::size_t index = 0; index < children.size(); ++index) {
+            if (isSpacer(*children[index])) {
+                spacers.push_back(index);
+                spacersMinimum += along(axis_, children[index]->sizeThatFits(proposing(axis_, 0.0, acrossLength)));
+            } else {
+                others.push_back(index);
+            }
         }
+        std::stable_sort(others.begin(), others.end(),
+                         [&](std::size_t a, std::size_t b) { return flexibility[a] < flexibility[b]; });
+        double remaining = *alongLength - spacingOf(node) * static_cast<double>(children.size() - 1) - spacersMinimum;
+        auto share = [&](const std::vector<std::size_t>& group) {
+            std::size_t left = group.size();
+            for (std::size_t index : group) {
+                const double length = std::max(0.0, remaining / static_cast<double>(left));
+                sizes[index] = children[index]->sizeThatFits(proposing(axis_, length, acrossLength));
+                remaining -= along(axis_, sizes[index]);
+                --left;
+            }
+        };
+        share(others);
+        remaining += spacersMinimum;
+        share(spacers);
         return sizes;
     }
 
@@ -176,6 +192,8 @@ public:
 };
 
 std::unique_ptr<Behavior> SpacerElement::makeBehavior() const { return std::make_unique<SpacerBehavior>(); }
+
+bool isSpacer(const Node& node) { return dynamic_cast<const SpacerBehavior*>(&node.behavior()) != nullptr; }
 
 }  // namespace
 }  // namespace detail

@@ -45,11 +45,19 @@ public:
     void placeChildren(Node& node, const LayoutContext& context) override {
         const Rect& frame = node.frame();
         width_ = frame.width();
+        // Each page is laid out in the safe part of the pager, as a page shown on its own would
+        // be; what in it ignores the safe area reaches under the insets.
+        const Rect& safe = context.safeRect;
+        const double top = std::max(frame.minY(), safe.minY());
+        const double bottom = std::max(top, std::min(frame.maxY(), safe.maxY()));
+        const double left = std::max(frame.minX(), safe.minX());
+        const double right = std::max(left, std::min(frame.maxX(), safe.maxX()));
+        const Rect page(left, top, right - left, bottom - top);
         int index = 0;
         for (const auto& child : node.children()) {
             if (child->isRemoving()) continue;
-            const Rect slot = frame.offsetBy(index * frame.width(), 0);
-            const Size size = child->sizeThatFits(ProposedSize::exactly(frame.size));
+            const Rect slot = page.offsetBy(index * frame.width(), 0);
+            const Size size = child->sizeThatFits(ProposedSize::exactly(page.size));
             child->place(Rect(Alignment::center.place(size, slot), size), context);
             ++index;
         }

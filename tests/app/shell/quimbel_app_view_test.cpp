@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "analytics/analytics.hpp"
+#include "app/app_access.hpp"
 #include "app/app_readiness.hpp"
 #include "app/device_volume.hpp"
 #include "app_test_support.hpp"
+#include "foundation/bundle.hpp"
 #include "foundation/user_defaults.hpp"
 #include "registry/registry.hpp"
 #include "screen_test_support.hpp"
@@ -34,6 +36,8 @@ protected:
         AppReadiness::resetForTesting();
         common::sharedRegistry().registerService<common::Analytics>(std::make_shared<SilentAnalytics>());
         common::sharedRegistry().registerService<DeviceVolume>(std::make_shared<SilentVolume>());
+        common::sharedRegistry().registerService<AppAccess>(AppAccess{});
+        testing::registerConfig({});
     }
     ~QuimbelAppViewTest() override { AppReadiness::resetForTesting(); }
 
@@ -41,14 +45,15 @@ protected:
     testing::LocaleScope locale{"en_US.UTF-8"};
 };
 
-TEST_F(QuimbelAppViewTest, SplashStartsTheRouterThenTheSoundBoardSlidesInFromTheTrailingEdge) {
+TEST_F(QuimbelAppViewTest, SplashStartsTheRouterThenTheNextScreenSlidesInFromTheTrailingEdge) {
     home.copyResource("registry.json");
-    // Until the introduction and the main screen are part of the program, both lead to the board.
     for (const bool introductionCompleted : {false, true}) {
         SCOPED_TRACE(introductionCompleted ? "later launch" : "first launch");
         AppReadiness::resetForTesting();
         foundation::UserDefaults::standard().set("onboarding_presented", introductionCompleted);
         const auto launches = foundation::UserDefaults::standard().integer("app_launch_count");
+        // The first launch shows the introduction, later ones the sound board.
+        const std::string nextTitle = introductionCompleted ? "Sound" : "Welcome to Quimbel";
 
         ViewTester tester{QuimbelAppView()};
         ASSERT_TRUE(tester.findImage("avatar_pet")) << "every launch starts with the splash";
@@ -56,13 +61,13 @@ TEST_F(QuimbelAppViewTest, SplashStartsTheRouterThenTheSoundBoardSlidesInFromThe
             << "the splash started the router when it appeared";
         tester.advance(1);
         EXPECT_TRUE(tester.findImage("avatar_pet")) << "the splash waits for start-up";
-        EXPECT_FALSE(tester.findText("Sound"));
+        EXPECT_FALSE(tester.findText(nextTitle));
 
         AppReadiness::announce();
         tester.settle();
-        // Halfway through the change: the splash leaves to the left, the board comes from the right.
+        // Halfway through the change: the splash leaves to the left, the next screen comes from the right.
         tester.advance(0.175);
-        const auto title = tester.findText("Sound");
+        const auto title = tester.findText(nextTitle);
         ASSERT_TRUE(title);
         EXPECT_GT(title.visualFrame().minX(), title.frame().minX() + 50);
         const auto splash = tester.findImage("avatar_pet");
@@ -72,10 +77,72 @@ TEST_F(QuimbelAppViewTest, SplashStartsTheRouterThenTheSoundBoardSlidesInFromThe
 
         tester.advance(1);
         EXPECT_FALSE(tester.findImage("avatar_pet"));
-        EXPECT_NEAR(tester.findText("Sound").visualFrame().minX(), tester.findText("Sound").frame().minX(), 0.01);
-        // The board in its navigation stack over the whole screen: its bar under the status bar.
-        EXPECT_NEAR(tester.findText("Sound").visualCenter().y, 59 + 22, 0.5);
-        EXPECT_TRUE(tester.findText("Happy")) << "the shipped catalogue's cards";
+        EXPECT_NEAR(tester.findText(nextTitle).visualFrame().minX(), tester.findText(nextTitle).frame().minX(), 0.01);
+        if (introductionCompleted) {
+            // The board in its navigation stack over the whole screen: its bar under the status bar.
+            EXPECT_NEAR(tester.findText("Sound").visualCenter().y, 59 + 22, 0.5);
+            EXPECT_TRUE(tester.findText("Happy")) << "the shipped catalogue's cards";
+        }
+    }
+}
+
+// Taps Continue until the introduction finishes (the last page asks for a review first).
+void finishIntroduction(ViewTester& tester) {
+    for (int tap = 0; tap < 5; ++tap) {
+        ASSERT_TRUE(tester.findText("Continue"));
+        tester.tap(tester.findText("Continue"));
+        tester.advance(0.5);
+    }
+    tester.advance(1);
+}
+
+TEST_F(QuimbelAppViewTest, FinishingTheIntroductionCompletesTheOnboardingAndShowsTheBoard) {
+    // The shipped pictures: the board's settings button is one.
+    foundation::Bundle::setMain(testing::TemporaryAppHome::shippedResources());
+    foundation::UserDefaults::standard().set("onboarding_presented", false);
+    ViewTester tester{QuimbelAppView()};
+    AppReadiness::announce();
+    tester.advance(1);
+    ASSERT_TRUE(tester.findText("Welcome to Quimbel"));
+
+    finishIntroduction(tester);
+    EXPECT_TRUE(foundation::UserDefaults::standard().boolean("onboarding_presented"));
+    EXPECT_FALSE(tester.findText("Continue"));
+    EXPECT_TRUE(tester.findText("Sound"));
+
+    // The board's settings button opens the settings sheet over it.
+    tester.tap(tester.findImage("settings"));
+    tester.advance(0.5);
+    EXPECT_TRUE(tester.findText("Share to friends"));
+    tester.tap(tester.findImage("settings_close"));
+    tester.advance(0.5);
+    EXPECT_FALSE(tester.findText("Share to friends"));
+}
+
+TEST_F(QuimbelAppViewTest, QuimbelScreenOpensAScreenAfterTheSplash) {
+    home.copyResource("registry.json");
+    struct Case {
+        const char* screen;
+        const char* shows;
+    };
+    for (const Case& test : {Case{"introduction", "Welcome to Quimbel"}, Case{"settings", "Share to friends"},
+                             Case{"", "Sound"}}) {
+        SCOPED_TRACE(test.screen);
+        AppReadiness::resetForTesting();
+        foundation::UserDefaults::standard().set("onboarding_presented", true);
+        ::setenv("QUIMBEL_SCREEN", test.screen, 1);
+        ViewTester tester{QuimbelAppView()};
+        ::unsetenv("QUIMBEL_SCREEN");
+        AppReadiness::announce();
+        tester.advance(1);
+        EXPECT_TRUE(tester.findText(test.shows));
+        EXPECT_EQ(static_cast<bool>(tester.findText("Share to friends")), std::string(test.screen) == "settings");
+        if (std::string(test.screen) == "introduction") {
+            // Finishing it leads on to the board as usual.
+            finishIntroduction(tester);
+            EXPECT_TRUE(tester.findText("Sound"));
+            EXPECT_FALSE(tester.findText("Welcome to Quimbel"));
+        }
     }
 }
 

@@ -59,6 +59,44 @@ TEST(StackLayout, SpacingAlignmentAndEmptyChildren) {
     }
 }
 
+TEST(StackLayout, SpacersGiveWayToTheOtherChildren) {
+    const std::string sentence = "Longer than half the row";
+    const std::string overlong = "Far too long for the row it is set in, so it has to be cut";
+    ViewTester alone(Text(sentence).fixedSize().id("text"));
+    const double ideal = alone.findID("text").frame().width();
+    ASSERT_GT(ideal, (300 - 8) / 2.0);
+    ASSERT_LT(ideal, 300 - 16);
+    auto truncated = [](const ViewNode& text) {
+        return !text.text() || graphics::TextLayout(*text.text(), text.textStyle(), text.frame().size).isTruncated();
+    };
+
+    // The text takes what it needs; the spacer takes the rest.
+    ViewTester row(HStack({Text(sentence).lineLimit(1).id("text"), Spacer()}).frame(300, 44).id("row"));
+    EXPECT_NEAR(row.findID("text").frame().width(), ideal, 0.01);
+    EXPECT_NEAR(row.findID("text").frame().minX(), row.findID("row").frame().minX(), 0.01);
+    EXPECT_FALSE(truncated(row.findText(sentence)));
+
+    // Also when the row has its own ideal width.
+    ViewTester fixed(HStack({Text(sentence).lineLimit(1).id("text"), Spacer()}).fixedSize());
+    EXPECT_NEAR(fixed.findID("text").frame().width(), ideal, 0.01);
+    EXPECT_FALSE(truncated(fixed.findText(sentence)));
+
+    // A spacer keeps its minimum length.
+    ViewTester tight(HStack({Text(overlong).lineLimit(1).id("text"), Spacer(40)}).frame(300, 44));
+    EXPECT_NEAR(tight.findID("text").frame().width(), 300 - 8 - 40, 0.01);
+    EXPECT_TRUE(truncated(tight.findText(overlong)));
+
+    // Spacers on both sides share what the text leaves, which centres it.
+    ViewTester column(VStack({Spacer().id("above"), Text("1\n2\n3\n4\n5").id("lines"), Spacer().id("below")})
+                          .frame(393, 200)
+                          .id("column"));
+    ViewTester loneLines(Text("1\n2\n3\n4\n5").fixedSize().id("lines"));
+    const double linesHeight = loneLines.findID("lines").frame().height();
+    ASSERT_GT(linesHeight, (200 - 16) / 3.0) << "more than an equal share";
+    EXPECT_NEAR(column.findID("lines").frame().height(), linesHeight, 0.01);
+    EXPECT_NEAR(column.findID("above").frame().height(), column.findID("below").frame().height(), 0.01);
+}
+
 TEST(FrameLayout, FramesAndPaddingComposeAsProposed) {
     // A fixed frame offers its size; padding shrinks the offer and adds itself back; the frame
     // aligns what it holds.
@@ -98,6 +136,22 @@ TEST(SafeArea, IgnoringTheSafeAreaExtendsABackgroundUnderTheInsets) {
     // Only the edges asked for.
     ViewTester top(Color::black().ignoresSafeArea(Edge::top));
     EXPECT_TRUE(rectNear(top.findKind("Color").frame(), Rect(0, 0, 393, 852 - 34)));
+}
+
+TEST(SafeArea, APagerUnderTheInsetsLaysItsPagesOutInTheirSafePart) {
+    const auto page = [] {
+        return ZStack(Alignment::top, {Color::rgb255(10, 20, 30).ignoresSafeArea(), Text("page top").id("top")});
+    };
+    ViewTester under(TabView(Binding<int>::constant(0), {page(), page()}).ignoresSafeArea());
+    EXPECT_TRUE(rectNear(under.findKind("TabView").frame(), Rect(0, 0, 393, 852)));
+    EXPECT_NEAR(under.findID("top").visualFrame().minY(), safeTop, 0.01);
+    EXPECT_TRUE(rectNear(under.findKind("Color").visualFrame(), Rect(0, 0, 393, 852)));
+
+    // A pager inside the safe area has nothing to leave out.
+    ViewTester inside(TabView(Binding<int>::constant(0), {page(), page()}));
+    EXPECT_TRUE(rectNear(inside.findKind("TabView").frame(), Rect(0, safeTop, 393, safeHeight)));
+    EXPECT_NEAR(inside.findID("top").visualFrame().minY(), safeTop, 0.01);
+    EXPECT_TRUE(rectNear(inside.findKind("Color").visualFrame(), Rect(0, 0, 393, 852)));
 }
 
 TEST(GeometryReaderLayout, PlacesContentTopLeadingAndReportsTheSpace) {

@@ -215,6 +215,10 @@ TEST(ShareSheet, SavesToThePickedFolderCopiesAndOpensWithoutAShell) {
     const auto web = foundation::URL::parse("https://example.com/a;$(touch${IFS}pwned)&b=`id`").value();
     ViewTester tester(ShareSheet({ShareItem::url(foundation::URL::fileURL(movie)), ShareItem::url(web)}));
     EXPECT_TRUE(tester.findText("Save to “Videos”"));
+    // The close button shows its whole title.
+    const auto close = tester.findText("Close");
+    ASSERT_TRUE(close);
+    EXPECT_FALSE(graphics::TextLayout(*close.text(), close.textStyle(), close.frame().size).isTruncated());
 
     // Pick the Cats folder, then save.
     tester.tap(tester.findText("Choose Folder…"));
