@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -89,6 +91,60 @@ TEST(Future, AFailureReachesSubscribersAndWaiters) {
     EXPECT_EQ(late.completions, std::vector<std::string>{"no network"});
     EXPECT_EQ(awaited->error, "no network");
     EXPECT_FALSE(awaited->value);
+}
+
+// Waits for `condition`, spinning for a while before giving the processor away: the two
+// threads of a race should run together.
+void spinUntil(const std::function<bool()>& condition) {
+    for (int turn = 0; !condition(); ++turn) {
+        if (turn > 10'000) std::this_thread::yield();
+    }
+}
+
+TEST(Future, ASubscriberRacingTheResolveGetsTheValueAndTheCompletion) {
+    // One thread makes futures and subscribes to each as soon as it has handed its promise to
+    // the other thread, which resolves it at once: many subscriptions meet their resolve. Each
+    // subscriber gets the value and then the completion, whichever of the two came first.
+    constexpr int runs = 200'000;
+    constexpr int inFlight = 64;  // promises handed over and not yet resolved, at most
+    struct Seen {
+        std::atomic<int> values{0};
+        std::atomic<int> completions{0};
+        std::atomic<bool> valueBeforeCompletion{false};
+    };
+    std::vector<Seen> seen(runs);
+    std::vector<std::optional<Promise<int>>> promises(inFlight);
+    std::vector<Cancellable> subscriptions(inFlight);
+    std::atomic<int> handedOver{-1};
+    std::atomic<int> resolved{-1};
+    std::thread resolver([&] {
+        for (int run = 0; run < runs; ++run) {
+            spinUntil([&] { return handedOver.load() >= run; });
+            promises[run % inFlight]->succeed(run);
+            resolved.store(run);
+        }
+    });
+    for (int run = 0; run < runs; ++run) {
+        spinUntil([&] { return resolved.load() >= run - inFlight; });
+        auto [future, promise] = Future<int>::make();
+        promises[run % inFlight] = promise;
+        handedOver.store(run);
+        Seen& subscriber = seen[run];
+        subscriptions[run % inFlight] = future.sink(
+            [&subscriber](const Completion<Never>&) {
+                subscriber.valueBeforeCompletion = subscriber.values.load() == 1;
+                ++subscriber.completions;
+            },
+            [&subscriber](const int&) { ++subscriber.values; });
+    }
+    resolver.join();
+    subscriptions.clear();
+
+    int lost = 0;
+    for (const Seen& subscriber : seen) {
+        if (subscriber.values != 1 || subscriber.completions != 1 || !subscriber.valueBeforeCompletion) ++lost;
+    }
+    EXPECT_EQ(lost, 0);
 }
 
 class Profile : public ObservableObject {
