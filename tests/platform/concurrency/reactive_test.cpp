@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
@@ -12,6 +13,7 @@
 #include "concurrency/observable.hpp"
 #include "concurrency/subject.hpp"
 #include "concurrency/task.hpp"
+#include "main_loop.hpp"
 
 namespace concurrency {
 namespace {
@@ -248,6 +250,72 @@ TEST(Publisher, OperatorsTransformAndFilterAndCancellablesEndSubscriptions) {
     }
     subject.send(8);
     EXPECT_EQ(values, (std::vector<int>{6, 7}));
+}
+
+TEST(Publisher, MeasureIntervalGivesTheTimeSinceThePreviousValueFromTheSubscriptionOn) {
+    testing::VirtualTime time;
+    using std::chrono::milliseconds;
+    PassthroughSubject<std::string> transcripts;
+    time.advance(milliseconds(700));  // before the subscription: not counted
+
+    std::vector<std::pair<std::string, Duration>> received;
+    bool finished = false;
+    auto subscription =
+        transcripts.publisher()
+            .zip(transcripts.publisher().measureInterval(time.clock()))
+            .sink([&](const Completion<Never>&) { finished = true; },
+                  [&](const std::pair<std::string, Duration>& value) { received.push_back(value); });
+    time.advance(milliseconds(1500));
+    transcripts.send("hello");
+    transcripts.send("hello there");
+    time.advance(milliseconds(250));
+    transcripts.send("hello there cat");
+    transcripts.finish();
+
+    const std::vector<std::pair<std::string, Duration>> expected{
+        {"hello", milliseconds(1500)}, {"hello there", milliseconds(0)}, {"hello there cat", milliseconds(250)}};
+    EXPECT_EQ(received, expected);
+    EXPECT_TRUE(finished);
+}
+
+TEST(Publisher, ZipPairsValuesInOrderAndEndsWhenNoPartnerCanCome) {
+    // Each step sends on the left (l) or the right (r) side, finishes one (L, R) or fails one
+    // (!l, !r).
+    struct Case {
+        std::vector<std::string> steps;
+        std::vector<std::string> pairs;
+        std::vector<std::string> completions;
+    };
+    const std::vector<Case> cases{
+        {{"l1", "l2", "r1", "l3", "r2"}, {"1/1", "2/2"}, {}},
+        // A finished side's waiting values still pair; it ends the zip once they have.
+        {{"l1", "l2", "L", "r1"}, {"1/1"}, {}},
+        {{"l1", "l2", "L", "r1", "r2"}, {"1/1", "2/2"}, {"finished"}},
+        {{"r1", "L"}, {}, {"finished"}},
+        {{"R", "l1", "r1"}, {}, {"finished"}},
+        // A failure ends it at once, waiting values dropped; nothing comes after.
+        {{"l1", "!r", "r1", "L"}, {}, {"right broke"}},
+        {{"r1", "l1", "!l", "!r"}, {"1/1"}, {"left broke"}},
+    };
+    for (const Case& test : cases) {
+        PassthroughSubject<int, std::string> left;
+        PassthroughSubject<std::string, std::string> right;
+        Received<std::pair<int, std::string>, std::string> zipped;
+        auto subscription = zipped.subscribe(left.publisher().zip(right.publisher()));
+        for (const std::string& step : test.steps) {
+            if (step == "L") left.finish();
+            if (step == "R") right.finish();
+            if (step == "!l") left.fail("left broke");
+            if (step == "!r") right.fail("right broke");
+            if (step[0] == 'l') left.send(std::stoi(step.substr(1)));
+            if (step[0] == 'r') right.send(step.substr(1));
+        }
+        std::vector<std::string> pairs;
+        for (const auto& [number, text] : zipped.values) pairs.push_back(std::to_string(number) + "/" + text);
+        SCOPED_TRACE(::testing::PrintToString(test.steps));
+        EXPECT_EQ(pairs, test.pairs);
+        EXPECT_EQ(zipped.completions, test.completions);
+    }
 }
 
 }  // namespace
