@@ -229,6 +229,7 @@ void ExportSession::setVideoComposition(VideoComposition videoComposition) {
 
 asio::awaitable<void> ExportSession::exportAsynchronously(foundation::URL url, FileType fileType) {
     (void)fileType;  // MPEG-4 is the one file type
+    const std::shared_ptr<ExportSession> self = shared_from_this();  // held until the export ends
     if (worker_.joinable()) throw MediaError(MediaError::exportAlreadyStarted, "This export session has already run");
     if (!url.isFileURL()) throw MediaError(MediaError::exportFailed, "Cannot write to " + url.absoluteString());
     std::error_code ignored;
