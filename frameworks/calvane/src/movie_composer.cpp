@@ -25,37 +25,41 @@ asio::awaitable<foundation::URL> MovieComposer::compose(foundation::URL sourceUR
                                                         std::optional<graphics::Image> hero,
                                                         std::optional<graphics::Image> watermark,
                                                         std::string filename) {
-    return onActor(composeOnActor(std::move(sourceURL), std::move(subtitles), sizes, std::move(audioAssets),
-                                  std::move(hero), std::move(watermark), std::move(filename)));
+    // The composition holds its composer until it ends.
+    std::shared_ptr<const MovieComposer> self = shared_from_this();
+    return onActor(composeOnActor(std::move(self), std::move(sourceURL), std::move(subtitles), sizes,
+                                  std::move(audioAssets), std::move(hero), std::move(watermark), std::move(filename)));
 }
 
-asio::awaitable<foundation::URL> MovieComposer::composeOnActor(foundation::URL sourceURL,
+asio::awaitable<foundation::URL> MovieComposer::composeOnActor(std::shared_ptr<const MovieComposer> self,
+                                                               foundation::URL sourceURL,
                                                                std::vector<Subtitle> subtitles, UISizes sizes,
                                                                std::vector<std::string> audioAssets,
                                                                std::optional<graphics::Image> hero,
                                                                std::optional<graphics::Image> watermark,
-                                                               std::string filename) const {
-    log_.debug("Composition started for %s\nSubtitles: %s", sourceURL.absoluteString(), describe(subtitles));
+                                                               std::string filename) {
+    const foundation::Logger& log = self->log_;
+    log.debug("Composition started for %s\nSubtitles: %s", sourceURL.absoluteString(), describe(subtitles));
     const std::int64_t sourceSize = fileSize(sourceURL);
-    log_.debug("Source file size: %s", foundation::byteCountText(static_cast<std::uint64_t>(sourceSize)));
+    log.debug("Source file size: %s", foundation::byteCountText(static_cast<std::uint64_t>(sourceSize)));
 
-    log_.debug("Creating composition tracks");
+    log.debug("Creating composition tracks");
     auto composition = std::make_shared<media::Composition>();
     auto asset = media::Asset::make(sourceURL);
 
     auto loadingDuration = asset->loadDuration();
     const media::Time duration = co_await std::move(loadingDuration);
     const media::TimeRange timeRange(media::Time::zero(), duration);
-    log_.debug("Source duration: %f seconds, %lld frames", duration.seconds(), duration.value());
+    log.debug("Source duration: %f seconds, %lld frames", duration.seconds(), duration.value());
 
     auto loadingTracks = asset->loadTracks();
     const std::vector<media::AssetTrack> tracks = co_await std::move(loadingTracks);
-    log_.debug("Source tracks: %s", media::describe(tracks));
+    log.debug("Source tracks: %s", media::describe(tracks));
 
-    auto composingVideo = composeVideo(std::move(subtitles), composition, asset, timeRange, sizes, std::move(hero),
-                                       std::move(watermark));
+    auto composingVideo = self->composeVideo(std::move(subtitles), composition, asset, timeRange, sizes,
+                                             std::move(hero), std::move(watermark));
     media::VideoComposition videoComposition = co_await std::move(composingVideo);
-    auto composingAudio = composeAudio(std::move(audioAssets), composition, asset, timeRange);
+    auto composingAudio = self->composeAudio(std::move(audioAssets), composition, asset, timeRange);
     co_await std::move(composingAudio);
 
     // An existing file is not removed here: the caller deletes it beforehand, and the export
@@ -64,12 +68,12 @@ asio::awaitable<foundation::URL> MovieComposer::composeOnActor(foundation::URL s
         throw MovieComposerError::avFoundation("The output name \"" + filename + "\" is not a file name");
     }
     const foundation::URL output = foundation::FileManager::defaultManager().documentsDirectory().appending(filename);
-    auto exporting = exportMovie(composition, output, std::move(videoComposition));
+    auto exporting = self->exportMovie(composition, output, std::move(videoComposition));
     co_await std::move(exporting);
 
     const std::int64_t outputSize = fileSize(output);
-    log_.debug("Output file size: %s", foundation::byteCountText(static_cast<std::uint64_t>(outputSize)));
-    log_.debug("Done!");
+    log.debug("Output file size: %s", foundation::byteCountText(static_cast<std::uint64_t>(outputSize)));
+    log.debug("Done!");
     co_return output;
 }
 

@@ -50,7 +50,8 @@ bool Task::isFinished() const { return state_ && state_->finished; }
 namespace {
 
 const foundation::Logger& taskLog() {
-    static const foundation::Logger log("Platform", "Task");
+    // Never destroyed: other threads may still use it while the process exits.
+    static const foundation::Logger& log = *new foundation::Logger("Platform", "Task");
     return log;
 }
 

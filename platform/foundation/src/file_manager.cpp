@@ -51,7 +51,8 @@ std::filesystem::path createdDirectory(const std::filesystem::path& directory) {
 }  // namespace
 
 FileManager& FileManager::defaultManager() {
-    static FileManager manager;
+    // Never destroyed: other threads may still use it while the process exits.
+    static FileManager& manager = *new FileManager();
     return manager;
 }
 

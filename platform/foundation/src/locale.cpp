@@ -46,12 +46,14 @@ struct Translations {
 };
 
 Translations& translations() {
-    static Translations shared;
+    // Never destroyed: other threads may still use it while the process exits.
+    static Translations& shared = *new Translations();
     return shared;
 }
 
 const Logger& logger() {
-    static const Logger log("Foundation", "Localization");
+    // Never destroyed: other threads may still use it while the process exits.
+    static const Logger& log = *new Logger("Foundation", "Localization");
     return log;
 }
 

@@ -74,7 +74,8 @@ NotificationCenter::NotificationCenter() : state_(std::make_shared<State>()) {}
 NotificationCenter::~NotificationCenter() = default;
 
 NotificationCenter& NotificationCenter::defaultCenter() {
-    static NotificationCenter center;
+    // Never destroyed: other threads may still use it while the process exits.
+    static NotificationCenter& center = *new NotificationCenter();
     return center;
 }
 

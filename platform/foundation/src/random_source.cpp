@@ -66,7 +66,8 @@ private:
 };
 
 InstalledSource& installedSource() {
-    static InstalledSource source;
+    // Never destroyed: other threads may still use it while the process exits.
+    static InstalledSource& source = *new InstalledSource();
     return source;
 }
 

@@ -19,7 +19,8 @@ struct Overrides {
 };
 
 Overrides& overrides() {
-    static Overrides shared;
+    // Never destroyed: other threads may still use it while the process exits.
+    static Overrides& shared = *new Overrides();
     return shared;
 }
 

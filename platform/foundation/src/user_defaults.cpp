@@ -16,7 +16,8 @@ namespace foundation {
 namespace {
 
 const Logger& logger() {
-    static const Logger log("Foundation", "UserDefaults");
+    // Never destroyed: other threads may still use it while the process exits.
+    static const Logger& log = *new Logger("Foundation", "UserDefaults");
     return log;
 }
 
@@ -43,7 +44,8 @@ struct StandardInstance {
 };
 
 StandardInstance& standardInstance() {
-    static StandardInstance instance;
+    // Never destroyed: other threads may still use it while the process exits.
+    static StandardInstance& instance = *new StandardInstance();
     return instance;
 }
 

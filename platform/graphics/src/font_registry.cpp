@@ -14,7 +14,8 @@ namespace graphics {
 namespace {
 
 const foundation::Logger& log() {
-    static const foundation::Logger logger("Platform", "Fonts");
+    // Never destroyed: other threads may still use it while the process exits.
+    static const foundation::Logger& logger = *new foundation::Logger("Platform", "Fonts");
     return logger;
 }
 
@@ -66,7 +67,8 @@ PangoFontDescription* describe(const Font& font, double size) {
 }  // namespace detail
 
 FontRegistry& FontRegistry::shared() {
-    static FontRegistry registry;
+    // Never destroyed: other threads may still use it while the process exits.
+    static FontRegistry& registry = *new FontRegistry();
     return registry;
 }
 

@@ -185,7 +185,8 @@ Image Image::fromFile(const std::filesystem::path& path) {
 
 std::optional<Image> Image::named(std::string_view name, const foundation::Bundle& bundle) {
     static std::mutex mutex;
-    static std::map<std::string, std::optional<Image>> cache;
+    // Never destroyed: other threads may still use it while the process exits.
+    static std::map<std::string, std::optional<Image>>& cache = *new std::map<std::string, std::optional<Image>>();
 
     const std::string key = bundle.resourcePath().string() + '\n' + std::string(name);
     std::lock_guard lock(mutex);

@@ -17,7 +17,8 @@ namespace graphics {
 namespace {
 
 const foundation::Logger& log() {
-    static const foundation::Logger logger("Platform", "Lottie");
+    // Never destroyed: other threads may still use it while the process exits.
+    static const foundation::Logger& logger = *new foundation::Logger("Platform", "Lottie");
     return logger;
 }
 
@@ -105,7 +106,8 @@ LottieAnimation LottieAnimation::fromFile(const std::filesystem::path& path) {
 
 LottieAnimation LottieAnimation::named(std::string_view name, const foundation::Bundle& bundle) {
     static std::mutex mutex;
-    static std::map<std::string, LottieAnimation> cache;
+    // Never destroyed: other threads may still use it while the process exits.
+    static std::map<std::string, LottieAnimation>& cache = *new std::map<std::string, LottieAnimation>();
 
     const std::string key = bundle.resourcePath().string() + '\n' + std::string(name);
     std::lock_guard lock(mutex);

@@ -16,7 +16,8 @@ constexpr double kMinimumRepeatingInterval = 60;
 constexpr double kLongestInterval = 10 * 366 * 86400.0;
 
 const foundation::Logger& log() {
-    static const foundation::Logger logger("Platform", "Notifications");
+    // Never destroyed: other threads may still use it while the process exits.
+    static const foundation::Logger& logger = *new foundation::Logger("Platform", "Notifications");
     return logger;
 }
 

@@ -89,7 +89,8 @@ std::optional<std::string> readPerKind(std::string_view text, PermissionPolicies
 }
 
 const foundation::Logger& permissionsLog() {
-    static const foundation::Logger logger("Platform", "Permissions");
+    // Never destroyed: other threads may still use it while the process exits.
+    static const foundation::Logger& logger = *new foundation::Logger("Platform", "Permissions");
     return logger;
 }
 
@@ -278,7 +279,8 @@ PermissionStore PermissionStore::fromEnvironment() {
 }
 
 PermissionStore& PermissionStore::shared() {
-    static PermissionStore store = fromEnvironment();
+    // Never destroyed: other threads may still use it while the process exits.
+    static PermissionStore& store = *new PermissionStore(fromEnvironment());
     return store;
 }
 

@@ -18,7 +18,8 @@ namespace sys {
 namespace {
 
 const foundation::Logger& log() {
-    static const foundation::Logger logger("Platform", "URLOpener");
+    // Never destroyed: other threads may still use it while the process exits.
+    static const foundation::Logger& logger = *new foundation::Logger("Platform", "URLOpener");
     return logger;
 }
 

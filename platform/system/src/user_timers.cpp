@@ -36,7 +36,8 @@ std::string field(std::optional<int> value, bool finerFieldSet) {
 }
 
 const foundation::Logger& log() {
-    static const foundation::Logger logger("Platform", "Notifications");
+    // Never destroyed: other threads may still use it while the process exits.
+    static const foundation::Logger& logger = *new foundation::Logger("Platform", "Notifications");
     return logger;
 }
 

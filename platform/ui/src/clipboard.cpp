@@ -9,7 +9,8 @@ struct ClipboardState {
     std::function<std::string()> get;
 };
 ClipboardState& state() {
-    static ClipboardState clipboard;
+    // Never destroyed: other threads may still use it while the process exits.
+    static ClipboardState& clipboard = *new ClipboardState();
     return clipboard;
 }
 }  // namespace

@@ -23,7 +23,8 @@ struct InstanceRegistry {
     std::map<const char*, std::pair<std::size_t, Node*>> ranges;
 
     static InstanceRegistry& shared() {
-        static InstanceRegistry registry;
+        // Never destroyed: other threads may still use it while the process exits.
+        static InstanceRegistry& registry = *new InstanceRegistry();
         return registry;
     }
     void add(const ComponentInstance& instance, Node& node) {
@@ -136,7 +137,8 @@ void storageChanged(const StorageBox& box) {
 void reportUninstalledStorage(const char* kind) {
     static std::once_flag reported;
     std::call_once(reported, [kind] {
-        static const foundation::Logger logger("Platform", "UI");
+        // Never destroyed: other threads may still use it while the process exits.
+        static const foundation::Logger& logger = *new foundation::Logger("Platform", "UI");
         logger.error("%s used outside an installed view: it keeps a value of its own", kind);
     });
 }
@@ -148,7 +150,8 @@ namespace ui {
 Environment::Environment()
     : openURL([](const foundation::URL& url) { sys::openURL(url); }),
       requestReview([] {
-          static const foundation::Logger logger("Platform", "UI");
+          // Never destroyed: other threads may still use it while the process exits.
+          static const foundation::Logger& logger = *new foundation::Logger("Platform", "UI");
           logger.debug("A review of the app was requested; the desktop has no review prompt");
       }),
       dismiss([] {}),
@@ -156,7 +159,8 @@ Environment::Environment()
 
 const Environment& Environment::current() {
     if (const Environment* environment = detail::currentEnvironment()) return *environment;
-    static const Environment defaults;
+    // Never destroyed: other threads may still use it while the process exits.
+    static const Environment& defaults = *new Environment();
     return defaults;
 }
 

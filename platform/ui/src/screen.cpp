@@ -20,7 +20,8 @@ using detail::Presentation;
 namespace {
 
 const foundation::Logger& log() {
-    static const foundation::Logger logger("Platform", "UI");
+    // Never destroyed: other threads may still use it while the process exits.
+    static const foundation::Logger& logger = *new foundation::Logger("Platform", "UI");
     return logger;
 }
 

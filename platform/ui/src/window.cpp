@@ -19,7 +19,8 @@ namespace ui {
 namespace {
 
 const foundation::Logger& log() {
-    static const foundation::Logger logger("Platform", "Window");
+    // Never destroyed: other threads may still use it while the process exits.
+    static const foundation::Logger& logger = *new foundation::Logger("Platform", "Window");
     return logger;
 }
 

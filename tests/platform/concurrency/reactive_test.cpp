@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <thread>
@@ -10,6 +13,7 @@
 #include "concurrency/observable.hpp"
 #include "concurrency/subject.hpp"
 #include "concurrency/task.hpp"
+#include "main_loop.hpp"
 
 namespace concurrency {
 namespace {
@@ -89,6 +93,60 @@ TEST(Future, AFailureReachesSubscribersAndWaiters) {
     EXPECT_EQ(late.completions, std::vector<std::string>{"no network"});
     EXPECT_EQ(awaited->error, "no network");
     EXPECT_FALSE(awaited->value);
+}
+
+// Waits for `condition`, spinning for a while before giving the processor away: the two
+// threads of a race should run together.
+void spinUntil(const std::function<bool()>& condition) {
+    for (int turn = 0; !condition(); ++turn) {
+        if (turn > 10'000) std::this_thread::yield();
+    }
+}
+
+TEST(Future, ASubscriberRacingTheResolveGetsTheValueAndTheCompletion) {
+    // One thread makes futures and subscribes to each as soon as it has handed its promise to
+    // the other thread, which resolves it at once: many subscriptions meet their resolve. Each
+    // subscriber gets the value and then the completion, whichever of the two came first.
+    constexpr int runs = 200'000;
+    constexpr int inFlight = 64;  // promises handed over and not yet resolved, at most
+    struct Seen {
+        std::atomic<int> values{0};
+        std::atomic<int> completions{0};
+        std::atomic<bool> valueBeforeCompletion{false};
+    };
+    std::vector<Seen> seen(runs);
+    std::vector<std::optional<Promise<int>>> promises(inFlight);
+    std::vector<Cancellable> subscriptions(inFlight);
+    std::atomic<int> handedOver{-1};
+    std::atomic<int> resolved{-1};
+    std::thread resolver([&] {
+        for (int run = 0; run < runs; ++run) {
+            spinUntil([&] { return handedOver.load() >= run; });
+            promises[run % inFlight]->succeed(run);
+            resolved.store(run);
+        }
+    });
+    for (int run = 0; run < runs; ++run) {
+        spinUntil([&] { return resolved.load() >= run - inFlight; });
+        auto [future, promise] = Future<int>::make();
+        promises[run % inFlight] = promise;
+        handedOver.store(run);
+        Seen& subscriber = seen[run];
+        subscriptions[run % inFlight] = future.sink(
+            [&subscriber](const Completion<Never>&) {
+                subscriber.valueBeforeCompletion = subscriber.values.load() == 1;
+                ++subscriber.completions;
+            },
+            [&subscriber](const int&) { ++subscriber.values; });
+    }
+    resolver.join();
+    subscriptions.clear();
+
+    int lost = 0;
+    for (const Seen& subscriber : seen) {
+        if (subscriber.values != 1 || subscriber.completions != 1 || !subscriber.valueBeforeCompletion) ++lost;
+    }
+    EXPECT_EQ(lost, 0);
 }
 
 class Profile : public ObservableObject {
@@ -192,6 +250,72 @@ TEST(Publisher, OperatorsTransformAndFilterAndCancellablesEndSubscriptions) {
     }
     subject.send(8);
     EXPECT_EQ(values, (std::vector<int>{6, 7}));
+}
+
+TEST(Publisher, MeasureIntervalGivesTheTimeSinceThePreviousValueFromTheSubscriptionOn) {
+    testing::VirtualTime time;
+    using std::chrono::milliseconds;
+    PassthroughSubject<std::string> transcripts;
+    time.advance(milliseconds(700));  // before the subscription: not counted
+
+    std::vector<std::pair<std::string, Duration>> received;
+    bool finished = false;
+    auto subscription =
+        transcripts.publisher()
+            .zip(transcripts.publisher().measureInterval(time.clock()))
+            .sink([&](const Completion<Never>&) { finished = true; },
+                  [&](const std::pair<std::string, Duration>& value) { received.push_back(value); });
+    time.advance(milliseconds(1500));
+    transcripts.send("hello");
+    transcripts.send("hello there");
+    time.advance(milliseconds(250));
+    transcripts.send("hello there cat");
+    transcripts.finish();
+
+    const std::vector<std::pair<std::string, Duration>> expected{
+        {"hello", milliseconds(1500)}, {"hello there", milliseconds(0)}, {"hello there cat", milliseconds(250)}};
+    EXPECT_EQ(received, expected);
+    EXPECT_TRUE(finished);
+}
+
+TEST(Publisher, ZipPairsValuesInOrderAndEndsWhenNoPartnerCanCome) {
+    // Each step sends on the left (l) or the right (r) side, finishes one (L, R) or fails one
+    // (!l, !r).
+    struct Case {
+        std::vector<std::string> steps;
+        std::vector<std::string> pairs;
+        std::vector<std::string> completions;
+    };
+    const std::vector<Case> cases{
+        {{"l1", "l2", "r1", "l3", "r2"}, {"1/1", "2/2"}, {}},
+        // A finished side's waiting values still pair; it ends the zip once they have.
+        {{"l1", "l2", "L", "r1"}, {"1/1"}, {}},
+        {{"l1", "l2", "L", "r1", "r2"}, {"1/1", "2/2"}, {"finished"}},
+        {{"r1", "L"}, {}, {"finished"}},
+        {{"R", "l1", "r1"}, {}, {"finished"}},
+        // A failure ends it at once, waiting values dropped; nothing comes after.
+        {{"l1", "!r", "r1", "L"}, {}, {"right broke"}},
+        {{"r1", "l1", "!l", "!r"}, {"1/1"}, {"left broke"}},
+    };
+    for (const Case& test : cases) {
+        PassthroughSubject<int, std::string> left;
+        PassthroughSubject<std::string, std::string> right;
+        Received<std::pair<int, std::string>, std::string> zipped;
+        auto subscription = zipped.subscribe(left.publisher().zip(right.publisher()));
+        for (const std::string& step : test.steps) {
+            if (step == "L") left.finish();
+            if (step == "R") right.finish();
+            if (step == "!l") left.fail("left broke");
+            if (step == "!r") right.fail("right broke");
+            if (step[0] == 'l') left.send(std::stoi(step.substr(1)));
+            if (step[0] == 'r') right.send(step.substr(1));
+        }
+        std::vector<std::string> pairs;
+        for (const auto& [number, text] : zipped.values) pairs.push_back(std::to_string(number) + "/" + text);
+        SCOPED_TRACE(::testing::PrintToString(test.steps));
+        EXPECT_EQ(pairs, test.pairs);
+        EXPECT_EQ(zipped.completions, test.completions);
+    }
 }
 
 }  // namespace

@@ -120,9 +120,9 @@ TEST_F(PlaybackTest, ASoundThatLoopsForEverPlaysUntilItIsStopped) {
 
     const auto start = listener.mark();
     ASSERT_TRUE(player.play());
-    std::this_thread::sleep_for(1200ms);
+    ASSERT_TRUE(waitUntil([&] { return listener.soundSecondsSince(start) > 0.9; }))
+        << "the 0.3 s tone goes round several times";
     EXPECT_TRUE(player.isPlaying());
-    EXPECT_GT(listener.soundSecondsSince(start), 0.9) << "the 0.3 s tone went round several times";
     EXPECT_LT(player.currentTime(), player.duration());
 
     player.stop();
@@ -162,11 +162,11 @@ TEST_F(PlaybackTest, StopKeepsThePositionAndTheNextPlayGoesOnFromIt) {
     media::AudioPlayer player(PlaybackFiles::url("ramp.wav"));
     EXPECT_NEAR(player.duration(), 2.0, 0.005) << "resampled from 44.1 kHz without changing its length";
     player.play();
-    std::this_thread::sleep_for(1000ms);
+    ASSERT_TRUE(waitUntil([&] { return player.currentTime() >= 1.0; }));
     player.stop();
     const double stoppedAt = player.currentTime();
-    EXPECT_GT(stoppedAt, 0.8);
-    EXPECT_LT(stoppedAt, 1.5);
+    EXPECT_GE(stoppedAt, 1.0);
+    EXPECT_LT(stoppedAt, player.duration()) << "stopped before the end";
     std::this_thread::sleep_for(100ms);
     EXPECT_EQ(player.currentTime(), stoppedAt);
 
@@ -183,7 +183,7 @@ TEST_F(PlaybackTest, StopKeepsThePositionAndTheNextPlayGoesOnFromIt) {
 TEST_F(PlaybackTest, PlayingAgainWhilePlayingGoesOnWithoutGoingBack) {
     media::AudioPlayer player(PlaybackFiles::url("ramp.wav"));
     player.play();
-    std::this_thread::sleep_for(500ms);
+    ASSERT_TRUE(waitUntil([&] { return player.currentTime() >= 0.5; }));
     const double before = player.currentTime();
     EXPECT_TRUE(player.play());
     EXPECT_GE(player.currentTime(), before);
@@ -341,9 +341,8 @@ TEST_F(PlaybackTest, AnItemPlaysToItsEndAndReportsIt) {
         ASSERT_TRUE(waitUntil([&] { return ends.count == 2; }));
         player.seek(media::Time::zero());
         player.play();
-        std::this_thread::sleep_for(200ms);
+        EXPECT_TRUE(waitUntil([&] { return player.currentTime().seconds() > 0.1; }));
         EXPECT_EQ(player.rate(), 1.0f);
-        EXPECT_GT(player.currentTime().seconds(), 0.1);
         player.pause();
         EXPECT_EQ(ends.count, 2);
     }

@@ -28,8 +28,9 @@ namespace calvane {
 // track; exported as HEVC with AAC sound into the Documents folder.
 //
 // An actor that keeps no state between calls: several compositions may run on one composer at
-// once, taking turns at their waits. Make it with std::make_shared.
-class MovieComposer : public concurrency::Actor {
+// once, taking turns at their waits. Make it with std::make_shared: a composition keeps its
+// composer alive until it ends, so a caller may drop the composer while it runs.
+class MovieComposer : public concurrency::Actor, public std::enable_shared_from_this<MovieComposer> {
 public:
     // Subtitle font size at scale 1, in pixels of the result movie.
     static constexpr double subtitleFontSize = 72.0;
@@ -79,11 +80,12 @@ protected:
                      double scale) const;
 
 private:
-    asio::awaitable<foundation::URL> composeOnActor(foundation::URL sourceURL, std::vector<Subtitle> subtitles,
-                                                    UISizes sizes, std::vector<std::string> audioAssets,
-                                                    std::optional<graphics::Image> hero,
-                                                    std::optional<graphics::Image> watermark,
-                                                    std::string filename) const;
+    static asio::awaitable<foundation::URL> composeOnActor(std::shared_ptr<const MovieComposer> self,
+                                                           foundation::URL sourceURL, std::vector<Subtitle> subtitles,
+                                                           UISizes sizes, std::vector<std::string> audioAssets,
+                                                           std::optional<graphics::Image> hero,
+                                                           std::optional<graphics::Image> watermark,
+                                                           std::string filename);
     // Sets the render size to the centred square of what the track shows and returns the
     // track's layer instruction.
     asio::awaitable<media::VideoCompositionLayerInstruction> cropToSquare(

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -36,25 +38,26 @@ private:
 
 namespace detail {
 
+// The result of a future, its waiters and its subscribers. Storing the result and joining
+// the subscribers are one step under one lock, so a subscriber either joins before the
+// result (and the resolve delivers to it) or sees the stored result (and gets it itself);
+// deliveries happen outside the lock.
 template <typename T, typename E>
-class FutureState {
+class FutureState : public std::enable_shared_from_this<FutureState<T, E>> {
 public:
     // Stores the first result and delivers it; later results are ignored.
     void resolve(Result<T, E> result) {
         std::vector<CheckedContinuation<T>> waiters;
+        std::map<std::uint64_t, std::shared_ptr<Subscriber<T, E>>> subscribers;
         {
             std::lock_guard lock(mutex_);
             if (result_) return;
             result_ = result;
             waiters.swap(waiters_);
+            subscribers.swap(subscribers_);
         }
         for (auto& waiter : waiters) resumeWaiter(waiter, result);
-        if (result.isSuccess()) {
-            subject_.send(result.value());
-            subject_.finish();
-        } else {
-            subject_.fail(result.error());
-        }
+        for (auto& [id, subscriber] : subscribers) deliver(*subscriber, result);
     }
 
     std::optional<Result<T, E>> result() const {
@@ -74,15 +77,21 @@ public:
     }
 
     Cancellable subscribe(Subscriber<T, E> subscriber) {
-        std::optional<Result<T, E>> stored = result();
-        if (!stored) return subject_.publisher().subscribe(std::move(subscriber));
-        // A late subscriber gets the stored result.
-        if (stored->isSuccess()) {
-            subscriber.receive(stored->value());
-            subscriber.complete(Completion<E>::finished());
-        } else {
-            subscriber.complete(Completion<E>::failure(stored->error()));
+        std::optional<Result<T, E>> stored;
+        {
+            std::lock_guard lock(mutex_);
+            if (!result_) {
+                const std::uint64_t id = nextSubscriberId_++;
+                subscribers_.emplace(id, std::make_shared<Subscriber<T, E>>(std::move(subscriber)));
+                std::weak_ptr<FutureState> weak = this->weak_from_this();
+                return Cancellable([weak, id] {
+                    if (auto state = weak.lock()) state->unsubscribe(id);
+                });
+            }
+            stored = result_;
         }
+        // A late subscriber gets the stored result.
+        deliver(subscriber, *stored);
         return Cancellable();
     }
 
@@ -108,11 +117,30 @@ private:
         }
     }
 
+    static void deliver(const Subscriber<T, E>& subscriber, const Result<T, E>& result) {
+        if (result.isSuccess()) {
+            if (subscriber.receive) subscriber.receive(result.value());
+            if (subscriber.complete) subscriber.complete(Completion<E>::finished());
+        } else if (subscriber.complete) {
+            subscriber.complete(Completion<E>::failure(result.error()));
+        }
+    }
+
+    void unsubscribe(std::uint64_t id) {
+        std::shared_ptr<Subscriber<T, E>> removed;  // destroyed outside the lock
+        std::lock_guard lock(mutex_);
+        auto found = subscribers_.find(id);
+        if (found == subscribers_.end()) return;
+        removed = std::move(found->second);
+        subscribers_.erase(found);
+    }
+
     mutable std::mutex mutex_;
     std::optional<Result<T, E>> result_;
     bool abandoned_ = false;
     std::vector<CheckedContinuation<T>> waiters_;
-    PassthroughSubject<T, E> subject_;
+    std::uint64_t nextSubscriberId_ = 1;
+    std::map<std::uint64_t, std::shared_ptr<Subscriber<T, E>>> subscribers_;
 };
 
 // Shared by the copies of a promise; the last one gone abandons an unfulfilled future.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -11,6 +12,7 @@
 #include <asio/post.hpp>
 
 #include "concurrency/cancellable.hpp"
+#include "concurrency/clock.hpp"
 
 namespace concurrency {
 
@@ -67,6 +69,9 @@ private:
     std::recursive_mutex mutex_;
     bool open_ = true;
 };
+
+template <typename T, typename U, typename E>
+class ZipState;
 
 inline Cancellable shareCancellable(Cancellable cancellable) {
     auto shared = std::make_shared<Cancellable>(std::move(cancellable));
@@ -188,8 +193,127 @@ public:
         });
     }
 
+    // For each value, the time since the previous one on `clock` (for the first, since the
+    // subscription). The clock must outlive the subscription, as the shared clock does.
+    Publisher<Duration, E> measureInterval(const Clock& clock) const {
+        auto upstream = *this;
+        const Clock* source = &clock;
+        return Publisher<Duration, E>([upstream, source](Subscriber<Duration, E> downstream) {
+            struct State {
+                explicit State(TimePoint start) : last(start) {}
+                std::mutex mutex;
+                TimePoint last;
+            };
+            auto state = std::make_shared<State>(source->now());
+            return upstream.subscribe({[state, source, receive = downstream.receive](const T&) {
+                                           Duration interval;
+                                           {
+                                               std::lock_guard lock(state->mutex);
+                                               const TimePoint now = source->now();
+                                               interval = now - state->last;
+                                               state->last = now;
+                                           }
+                                           receive(interval);
+                                       },
+                                       downstream.complete});
+        });
+    }
+
+    // Pairs the n-th value of this publisher with the n-th value of `other`, each pair as soon
+    // as both values are there; a value waits for its partner. Finishes once one side has
+    // finished and none of its values waits for a partner; fails with the first failure.
+    // Pairs are delivered one at a time, in order, whichever thread sent their values.
+    template <typename U>
+    Publisher<std::pair<T, U>, E> zip(const Publisher<U, E>& other) const {
+        auto first = *this;
+        auto second = other;
+        return Publisher<std::pair<T, U>, E>([first, second](Subscriber<std::pair<T, U>, E> downstream) {
+            using Zipped = detail::ZipState<T, U, E>;
+            auto state = std::make_shared<Zipped>(std::move(downstream));
+            auto a = std::make_shared<Cancellable>(first.subscribe(
+                {[state](const T& value) { state->receiveFirst(value); },
+                 [state](const Completion<E>& completion) { state->complete(Zipped::Side::first, completion); }}));
+            auto b = std::make_shared<Cancellable>(second.subscribe(
+                {[state](const U& value) { state->receiveSecond(value); },
+                 [state](const Completion<E>& completion) { state->complete(Zipped::Side::second, completion); }}));
+            return Cancellable([a, b] {
+                a->cancel();
+                b->cancel();
+            });
+        });
+    }
+
 private:
     SubscribeFunction subscribe_;
 };
+
+namespace detail {
+
+// The values of a zip that wait for a partner. Its lock is held while a pair or the completion
+// is delivered, so they arrive in order; it is re-entrant, so a subscriber may cancel from
+// inside its delivery.
+template <typename T, typename U, typename E>
+class ZipState {
+public:
+    enum class Side { first, second };
+
+    explicit ZipState(Subscriber<std::pair<T, U>, E> downstream) : downstream_(std::move(downstream)) {}
+
+    void receiveFirst(const T& value) {
+        std::lock_guard lock(mutex_);
+        if (completed_) return;
+        firsts_.push_back(value);
+        pairWaitingValues();
+    }
+    void receiveSecond(const U& value) {
+        std::lock_guard lock(mutex_);
+        if (completed_) return;
+        seconds_.push_back(value);
+        pairWaitingValues();
+    }
+    void complete(Side side, const Completion<E>& completion) {
+        std::lock_guard lock(mutex_);
+        if (completed_) return;
+        if (!completion.isFinished()) {
+            finish(completion);
+            return;
+        }
+        (side == Side::first ? firstFinished_ : secondFinished_) = true;
+        finishWhenNothingCanPair();
+    }
+
+private:
+    void pairWaitingValues() {
+        while (!completed_ && !firsts_.empty() && !seconds_.empty()) {
+            std::pair<T, U> pair(std::move(firsts_.front()), std::move(seconds_.front()));
+            firsts_.pop_front();
+            seconds_.pop_front();
+            if (downstream_.receive) downstream_.receive(pair);
+        }
+        finishWhenNothingCanPair();
+    }
+    void finishWhenNothingCanPair() {
+        if ((firstFinished_ && firsts_.empty()) || (secondFinished_ && seconds_.empty())) {
+            finish(Completion<E>::finished());
+        }
+    }
+    void finish(const Completion<E>& completion) {
+        if (completed_) return;
+        completed_ = true;
+        firsts_.clear();
+        seconds_.clear();
+        if (downstream_.complete) downstream_.complete(completion);
+    }
+
+    std::recursive_mutex mutex_;
+    Subscriber<std::pair<T, U>, E> downstream_;
+    std::deque<T> firsts_;
+    std::deque<U> seconds_;
+    bool firstFinished_ = false;
+    bool secondFinished_ = false;
+    bool completed_ = false;
+};
+
+}  // namespace detail
 
 }  // namespace concurrency

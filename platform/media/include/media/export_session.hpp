@@ -36,8 +36,9 @@ enum class FileType {
 // frame for that time through its transform, the animation tool's layer tree at its place).
 // Without a video composition the first video track is shown as stored. The sound: all audio
 // tracks mixed, silent where they hold nothing, as long as the picture; a composition
-// without audio tracks gives a movie without sound.
-class ExportSession {
+// without audio tracks gives a movie without sound. An export keeps its session alive until
+// it ends, so a caller may drop the session while it runs.
+class ExportSession : public std::enable_shared_from_this<ExportSession> {
 public:
     // Nothing when this machine has no encoder for the preset's formats, or the composition
     // has no video track.

@@ -25,7 +25,8 @@ namespace media {
 namespace {
 
 const foundation::Logger& log() {
-    static const foundation::Logger logger("Platform", "Capture");
+    // Never destroyed: other threads may still use it while the process exits.
+    static const foundation::Logger& logger = *new foundation::Logger("Platform", "Capture");
     return logger;
 }
 
@@ -42,7 +43,8 @@ struct OpenedDevices {
 };
 
 OpenedDevices& openedDevices() {
-    static OpenedDevices devices;
+    // Never destroyed: other threads may still use it while the process exits.
+    static OpenedDevices& devices = *new OpenedDevices();
     return devices;
 }
 

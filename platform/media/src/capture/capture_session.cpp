@@ -24,7 +24,8 @@ struct InputsInSessions {
 };
 
 InputsInSessions& inputsInSessions() {
-    static InputsInSessions registry;
+    // Never destroyed: other threads may still use it while the process exits.
+    static InputsInSessions& registry = *new InputsInSessions();
     return registry;
 }
 

@@ -116,14 +116,22 @@ Asset::~Asset() = default;
 
 std::shared_ptr<Asset> Asset::make(foundation::URL url) { return std::shared_ptr<Asset>(new Asset(std::move(url))); }
 
-asio::awaitable<std::shared_ptr<const Asset::Contents>> Asset::load() const {
-    if (auto contents = state_->loadedContents()) co_return *contents;
+namespace {
+
+// The loads are coroutines that get what they need when they are called (never `this`), so
+// an asset dropped before or while a load waits leaves the load intact.
+
+using LoadedContents = std::shared_ptr<const Asset::Contents>;
+
+template <typename State>
+asio::awaitable<LoadedContents> loadContents(std::shared_ptr<State> state, foundation::URL url) {
+    if (auto contents = state->loadedContents()) co_return *contents;
 
     // Opening a file blocks: it happens on the shared pool, and the caller resumes on its own
     // executor.
-    auto body = [state = state_, url = url_](concurrency::CheckedContinuation<std::shared_ptr<const Contents>> done) {
+    auto body = [state, url](concurrency::CheckedContinuation<LoadedContents> done) {
         asio::post(concurrency::sharedPool(), [state, url, done] {
-            std::shared_ptr<const Contents> contents;
+            LoadedContents contents;
             std::exception_ptr error;
             {
                 std::lock_guard lock(state->mutex);
@@ -145,33 +153,50 @@ asio::awaitable<std::shared_ptr<const Asset::Contents>> Asset::load() const {
             }
         });
     };
-    auto wait = concurrency::withCheckedContinuation<std::shared_ptr<const Contents>>(std::move(body));
+    auto wait = concurrency::withCheckedContinuation<LoadedContents>(std::move(body));
     co_return co_await std::move(wait);
+}
+
+asio::awaitable<Time> durationOf(asio::awaitable<LoadedContents> loading) {
+    const LoadedContents contents = co_await std::move(loading);
+    co_return contents->duration;
+}
+
+asio::awaitable<std::vector<AssetTrack>> tracksOf(std::shared_ptr<const Asset> asset,
+                                                  asio::awaitable<LoadedContents> loading,
+                                                  std::optional<MediaType> type) {
+    const LoadedContents contents = co_await std::move(loading);
+    std::vector<AssetTrack> tracks;
+    for (const AssetTrackInfo& info : contents->tracks) {
+        if (!type || info.mediaType == *type) tracks.emplace_back(asset, info);
+    }
+    co_return tracks;
+}
+
+}  // namespace
+
+// Named arguments throughout: g++ 12 mishandles prvalue arguments of coroutines.
+asio::awaitable<std::shared_ptr<const Asset::Contents>> Asset::load() const {
+    std::shared_ptr<LoadState> state = state_;
+    foundation::URL url = url_;
+    return loadContents(std::move(state), std::move(url));
 }
 
 asio::awaitable<Time> Asset::loadDuration() const {
     auto loading = load();
-    const std::shared_ptr<const Contents> contents = co_await std::move(loading);
-    co_return contents->duration;
+    return durationOf(std::move(loading));
 }
 
 asio::awaitable<std::vector<AssetTrack>> Asset::loadTracks() const {
-    auto self = shared_from_this();
+    std::shared_ptr<const Asset> self = shared_from_this();
     auto loading = load();
-    const std::shared_ptr<const Contents> contents = co_await std::move(loading);
-    std::vector<AssetTrack> tracks;
-    for (const AssetTrackInfo& info : contents->tracks) tracks.emplace_back(self, info);
-    co_return tracks;
+    return tracksOf(std::move(self), std::move(loading), std::nullopt);
 }
 
 asio::awaitable<std::vector<AssetTrack>> Asset::loadTracks(MediaType type) const {
-    auto loading = loadTracks();
-    std::vector<AssetTrack> all = co_await std::move(loading);
-    std::vector<AssetTrack> matching;
-    for (AssetTrack& track : all) {
-        if (track.mediaType() == type) matching.push_back(std::move(track));
-    }
-    co_return matching;
+    std::shared_ptr<const Asset> self = shared_from_this();
+    auto loading = load();
+    return tracksOf(std::move(self), std::move(loading), type);
 }
 
 AssetTrack::AssetTrack(std::shared_ptr<const Asset> asset, AssetTrackInfo info)

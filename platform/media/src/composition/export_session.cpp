@@ -230,6 +230,7 @@ void ExportSession::setVideoComposition(VideoComposition videoComposition) {
 
 asio::awaitable<void> ExportSession::exportAsynchronously(foundation::URL url, FileType fileType) {
     (void)fileType;  // MPEG-4 is the one file type
+    const std::shared_ptr<ExportSession> self = shared_from_this();  // held until the export ends
     if (started_.exchange(true)) {
         throw MediaError(MediaError::exportAlreadyStarted, "This export session has already run");
     }

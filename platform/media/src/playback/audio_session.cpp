@@ -10,7 +10,8 @@ AudioSessionError::AudioSessionError(Code code, std::string description)
     : foundation::Error("media.audio-session", code, std::move(description)) {}
 
 AudioSession& AudioSession::shared() {
-    static AudioSession session;
+    // Never destroyed: other threads may still use it while the process exits.
+    static AudioSession& session = *new AudioSession();
     return session;
 }
 
