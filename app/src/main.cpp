@@ -8,12 +8,14 @@
 #include "app/app_readiness.hpp"
 #include "app/application_delegate.hpp"
 #include "app/application_router.hpp"
+#include "app/command_line.hpp"
 #include "concurrency/main_actor.hpp"
+#include "foundation/file_manager.hpp"
 #include "foundation/locale.hpp"
 #include "foundation/logger.hpp"
 #include "foundation/process_info.hpp"
 #include "foundation/error.hpp"
-#include "foundation/url.hpp"
+#include "foundation/text.hpp"
 #include "shell/quimbel_app_view.hpp"
 #include "sys/application.hpp"
 #include "sys/user_notifications.hpp"
@@ -22,28 +24,6 @@
 namespace {
 
 constexpr auto kStartupTimeout = std::chrono::seconds(60);
-
-struct Arguments {
-    std::optional<std::string> reminderToDeliver;
-    std::vector<foundation::URL> urls;
-    std::vector<std::string> unknown;
-};
-
-// quimbel [URL…] | quimbel --deliver-reminder IDENTIFIER
-Arguments readArguments(int argc, char** argv) {
-    Arguments arguments;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view argument = argv[i];
-        if (argument == "--deliver-reminder" && i + 1 < argc) {
-            arguments.reminderToDeliver = argv[++i];
-        } else if (auto url = foundation::URL::parse(argument); url && !argument.starts_with("-")) {
-            arguments.urls.push_back(*url);
-        } else {
-            arguments.unknown.emplace_back(argument);
-        }
-    }
-    return arguments;
-}
 
 // The run without a window (QUIMBEL_HEADLESS=1): start-up runs to its end, as far as the router
 // leaving the splash, then the program exits; 1 when start-up does not finish in time.
@@ -93,8 +73,22 @@ int runWindow(sys::Application& application) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const Arguments arguments = readArguments(argc, argv);
-    for (const auto& argument : arguments.unknown) std::fprintf(stderr, "quimbel: ignoring \"%s\"\n", argument.c_str());
+    const quimbel::CommandLine arguments = quimbel::readCommandLine(argc, argv);
+    if (arguments.problem) {
+        std::fprintf(stderr, "quimbel: %s\nusage: quimbel [URL...] | quimbel --deliver-reminder IDENTIFIER\n",
+                     arguments.problem->c_str());
+        return 2;
+    }
+    for (const auto& argument : arguments.ignored) std::fprintf(stderr, "quimbel: ignoring \"%s\"\n", argument.c_str());
+
+    // Preferences, permission answers and reminders live in the data folder: without a usable
+    // one nothing can start.
+    try {
+        foundation::FileManager::defaultManager().applicationDataDirectory();
+    } catch (const foundation::Error& error) {
+        std::fprintf(stderr, "quimbel: %s\n", foundation::escapedForLog(error.localizedDescription()).c_str());
+        return 1;
+    }
 
     // A reminder's user timer starts the program to deliver it while the app is not running.
     if (arguments.reminderToDeliver) {

@@ -5,6 +5,8 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include "foundation/json_reading.hpp"
+
 namespace quimbel {
 
 namespace {
@@ -83,9 +85,9 @@ EmojiCatalogueError::EmojiCatalogueError(std::string description)
 EmojiRegistry EmojiRegistry::decode(std::string_view json) {
     Json document;
     try {
-        document = Json::parse(json.begin(), json.end());
-    } catch (const Json::exception& error) {
-        throw EmojiCatalogueError(error.what());
+        document = foundation::parseJSON(json);
+    } catch (const foundation::JSONReadingError& error) {
+        throw EmojiCatalogueError(error.localizedDescription());
     }
     if (!document.is_object()) throw EmojiCatalogueError("the document is not an object");
     auto assets = document.find("assets");

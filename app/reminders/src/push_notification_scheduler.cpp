@@ -1,7 +1,9 @@
 #include "reminders/push_notification_scheduler.hpp"
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include <asio/co_spawn.hpp>
@@ -33,10 +35,12 @@ constexpr const char* kTitleKey = "NotificationTitle";
 constexpr const char* kSoundKey = "NotificationSound";
 constexpr const char* kDelayKey = "NotificationDelayInterval";
 constexpr const char* kPeriodKey = "NotificationRescheduleInterval";
-// Rescheduling rewrites every reminder; more often than once a minute would only churn.
-constexpr double kShortestPeriod = 60;
-constexpr double kLongestPeriod = 366 * 86400.0;
+// The notification centre takes delays of up to ten years. A longer rescheduling period is held
+// to the same length, which the timer's clock can count (a period that never ends in practice);
+// a period under a second is held to a second, since every tick rewrites every reminder.
 constexpr double kLongestDelay = 10 * 366 * 86400.0;
+constexpr double kLongestPeriod = kLongestDelay;
+constexpr double kShortestPeriod = 1;
 
 const sys::DateComponents kSaturday{7, 11, 30, {}};
 const sys::DateComponents kSunday{1, 11, 30, {}};
@@ -88,19 +92,16 @@ std::optional<sys::NotificationContent> content(const foundation::Logger& log, c
     return sys::NotificationContent{*settings.title, std::move(body), settings.sound};
 }
 
-// A number of seconds above `lowest` (or from it, when it is not zero) and up to `highest`;
-// none, with an error line, otherwise.
+// A positive number of seconds up to `highest`; none, with an error line, otherwise.
 std::optional<double> interval(const foundation::Logger& log, std::optional<double> seconds, const char* key,
-                               double lowest, double highest) {
+                               double highest) {
     if (!seconds) {
         log.error("Missing reminder setting %s: a number of seconds", key);
         return std::nullopt;
     }
-    const bool aboveLowest = lowest == 0 ? *seconds > 0 : *seconds >= lowest;
-    if (!std::isfinite(*seconds) || !aboveLowest || *seconds > highest) {
-        log.error("Invalid reminder setting %s: %s seconds; it must be %s %s and at most %s", key,
-                  foundation::doubleText(*seconds), lowest == 0 ? "above" : "at least", foundation::doubleText(lowest),
-                  foundation::doubleText(highest));
+    if (!std::isfinite(*seconds) || *seconds <= 0 || *seconds > highest) {
+        log.error("Invalid reminder setting %s: %s seconds; it must be above 0 and at most %s", key,
+                  foundation::doubleText(*seconds), foundation::doubleText(highest));
         return std::nullopt;
     }
     return seconds;
@@ -217,7 +218,7 @@ asio::awaitable<void> PushNotificationScheduler::scheduleInstantWork(std::shared
     const Settings settings = co_await std::move(reading);
     const auto instant =
         content(self->log_, settings, common::sharedRegistry().resolve<common::Config>()->instantNotificationText());
-    const auto delay = interval(self->log_, settings.delay, kDelayKey, 0, kLongestDelay);
+    const auto delay = interval(self->log_, settings.delay, kDelayKey, kLongestDelay);
     if (!instant || !delay) co_return;
 
     sys::IntervalTrigger trigger;
@@ -238,8 +239,9 @@ asio::awaitable<void> PushNotificationScheduler::scheduleInstantWork(std::shared
 asio::awaitable<void> PushNotificationScheduler::startTimerWork(std::shared_ptr<PushNotificationScheduler> self) {
     auto reading = readSettings();
     const Settings settings = co_await std::move(reading);
-    const auto period = interval(self->log_, settings.period, kPeriodKey, kShortestPeriod, kLongestPeriod);
+    auto period = interval(self->log_, settings.period, kPeriodKey, std::numeric_limits<double>::infinity());
     if (!period) co_return;
+    period = std::clamp(*period, kShortestPeriod, kLongestPeriod);
 
     std::weak_ptr<PushNotificationScheduler> weak = self;
     auto timer = concurrency::RepeatingTimer::scheduled(

@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "foundation/json_reading.hpp"
+
 namespace ostrev {
 
 PhraseDecodingError::PhraseDecodingError(const std::string& description)
@@ -26,9 +28,9 @@ Phrase decodePhrase(const nlohmann::json& element, std::size_t index) {
 std::vector<Phrase> decodePhrases(std::string_view json) {
     nlohmann::json document;
     try {
-        document = nlohmann::json::parse(json.begin(), json.end());
-    } catch (const nlohmann::json::parse_error& error) {
-        throw PhraseDecodingError(std::string("the vocabulary is not JSON: ") + error.what());
+        document = foundation::parseJSON(json);
+    } catch (const foundation::JSONReadingError& error) {
+        throw PhraseDecodingError("the vocabulary is " + error.localizedDescription());
     }
     if (!document.is_array()) throw PhraseDecodingError("the vocabulary is not a list");
     std::vector<Phrase> phrases;

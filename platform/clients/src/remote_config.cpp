@@ -3,7 +3,6 @@
 #include <time.h>
 
 #include <charconv>
-#include <fstream>
 #include <mutex>
 
 #include <asio/post.hpp>
@@ -12,13 +11,15 @@
 #include "clients/http_fetch.hpp"
 #include "concurrency/actor.hpp"
 #include "foundation/bundle.hpp"
+#include "foundation/file_manager.hpp"
+#include "foundation/json_reading.hpp"
 #include "foundation/logger.hpp"
 #include "foundation/process_info.hpp"
 #include "foundation/url.hpp"
 
 namespace clients {
 
-using Values = std::map<std::string, foundation::Data, std::less<>>;
+using Values = RemoteConfig::Values;
 
 struct RemoteConfig::State {
     explicit State(Options options) : options(std::move(options)) {}
@@ -67,25 +68,14 @@ std::optional<std::string> configuredSource(const RemoteConfig::Options& options
     return source;
 }
 
+// Only a regular file: a FIFO or a device could keep start-up waiting for ever.
 std::string readFile(const std::filesystem::path& path, std::size_t maximumBytes) {
-    std::error_code error;
-    const auto size = std::filesystem::file_size(path, error);
-    std::ifstream file(path, std::ios::binary);
-    if (error || !file) {
+    try {
+        return foundation::FileManager::defaultManager().contentsOfFile(path, maximumBytes);
+    } catch (const foundation::Error& error) {
         throw RemoteConfigError(RemoteConfigError::unreadableSource,
-                                "Could not read the remote configuration file " + path.string());
+                                "Could not read the remote configuration file: " + error.localizedDescription());
     }
-    if (size > maximumBytes) {
-        throw RemoteConfigError(RemoteConfigError::unreadableSource,
-                                "The remote configuration file " + path.string() + " is too large");
-    }
-    std::string text(size, '\0');
-    file.read(text.data(), static_cast<std::streamsize>(size));
-    if (!file) {
-        throw RemoteConfigError(RemoteConfigError::unreadableSource,
-                                "Could not read the remote configuration file " + path.string());
-    }
-    return text;
 }
 
 std::string readSource(const std::string& source, const RemoteConfig::Options& options) {
@@ -107,13 +97,13 @@ std::string readSource(const std::string& source, const RemoteConfig::Options& o
     return readFile(source, options.maximumDocumentBytes);
 }
 
-Values parseDocument(const std::string& text) {
+Values parseDocument(std::string_view text) {
     nlohmann::json document;
     try {
-        document = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::exception& error) {
+        document = foundation::parseJSON(text);
+    } catch (const foundation::JSONReadingError& error) {
         throw RemoteConfigError(RemoteConfigError::invalidDocument,
-                                std::string("The remote configuration is not valid JSON: ") + error.what());
+                                "The remote configuration is " + error.localizedDescription());
     }
     if (!document.is_object()) {
         throw RemoteConfigError(RemoteConfigError::invalidDocument, "The remote configuration is not a JSON object");
@@ -164,10 +154,18 @@ RemoteConfig::RemoteConfig(Options options) : state_(std::make_shared<State>(std
 void RemoteConfig::setDefaults(std::string_view plistName) {
     Values defaults;
     auto url = foundation::Bundle::main().url(plistName, "plist");
-    auto list = url ? foundation::readPropertyList(url->path()) : std::nullopt;
+    std::optional<foundation::PropertyListValue> list;
+    std::string problem = "it holds no dictionary";
+    try {
+        if (url) list = foundation::loadPropertyList(url->path());
+    } catch (const foundation::PropertyListFileError& error) {
+        problem = error.problem();
+    }
     const auto* dictionary = list ? list->dictionary() : nullptr;
-    if (dictionary == nullptr) {
+    if (!url) {
         state_->log.error("Could not read the configuration defaults %s.plist", std::string(plistName));
+    } else if (dictionary == nullptr) {
+        state_->log.error("Could not read the configuration defaults %s.plist: %s", std::string(plistName), problem);
     } else {
         for (const auto& [key, value] : *dictionary) {
             if (auto bytes = defaultBytes(value)) {
@@ -193,6 +191,8 @@ void RemoteConfig::fetchAndActivate(std::function<void(std::exception_ptr)> comp
         completion(failure);
     });
 }
+
+RemoteConfig::Values RemoteConfig::decodeDocument(std::string_view json) { return parseDocument(json); }
 
 RemoteConfigValue RemoteConfig::configValue(std::string_view key) const {
     std::lock_guard lock(state_->mutex);

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "foundation/logger.hpp"
 #include "foundation/process_info.hpp"
 
 namespace foundation {
@@ -28,9 +29,20 @@ bool isSafeComponent(std::string_view part) {
            part != "." && part != "..";
 }
 
+// The Info dictionary; a file that is there but holds no dictionary is one error line.
 PropertyListDictionary readInfoDictionary(const std::filesystem::path& directory) {
-    auto info = readPropertyList(directory / "Info.plist");
-    if (info && info->dictionary()) return *info->dictionary();
+    const auto file = directory / "Info.plist";
+    std::string problem;
+    try {
+        PropertyListValue info = loadPropertyList(file);
+        if (const auto* dictionary = info.dictionary()) return *dictionary;
+        problem = "it holds no dictionary";
+    } catch (const PropertyListFileError& error) {
+        if (error.reason() == PropertyListFileError::missing) return {};
+        problem = error.problem();
+    }
+    static const Logger log("Foundation", "Bundle");
+    log.error("Ignoring the Info dictionary %s: %s", file.string(), problem);
     return {};
 }
 

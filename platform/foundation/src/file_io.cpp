@@ -8,6 +8,8 @@
 
 #include <fmt/format.h>
 
+#include "foundation/unique_file.hpp"
+
 namespace foundation::detail {
 
 namespace {
@@ -57,14 +59,30 @@ Error fileError(std::string_view action, const std::filesystem::path& file, int 
                  fmt::format("Could not {} \"{}\": {}", action, file.string(), std::strerror(errorNumber)));
 }
 
-std::optional<std::string> readFile(const std::filesystem::path& file, std::error_code& error) {
+std::optional<std::string> readFile(const std::filesystem::path& file, std::error_code& error,
+                                    std::size_t maximumBytes) {
     error.clear();
-    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    // Opening a FIFO without a writer would wait for one; without blocking it opens at once.
+    FileDescriptor fd(::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (fd.get() < 0) {
         error = std::error_code(errno, std::generic_category());
         return std::nullopt;
     }
+    struct stat status{};
+    if (::fstat(fd.get(), &status) != 0) {
+        error = std::error_code(errno, std::generic_category());
+        return std::nullopt;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        error = std::make_error_code(std::errc::invalid_argument);
+        return std::nullopt;
+    }
+    if (static_cast<std::uint64_t>(status.st_size) > maximumBytes) {
+        error = std::make_error_code(std::errc::file_too_large);
+        return std::nullopt;
+    }
     std::string contents;
+    contents.reserve(static_cast<std::size_t>(status.st_size));
     char buffer[64 * 1024];
     for (;;) {
         ssize_t count = ::read(fd.get(), buffer, sizeof buffer);
@@ -74,18 +92,28 @@ std::optional<std::string> readFile(const std::filesystem::path& file, std::erro
             return std::nullopt;
         }
         if (count == 0) break;
+        if (static_cast<std::size_t>(count) > maximumBytes - contents.size()) {  // it grew while being read
+            error = std::make_error_code(std::errc::file_too_large);
+            return std::nullopt;
+        }
         contents.append(buffer, static_cast<std::size_t>(count));
     }
     return contents;
+}
+
+std::string readFailureText(const std::error_code& error, std::size_t maximumBytes) {
+    if (error == std::errc::invalid_argument) return "not a regular file";
+    if (error == std::errc::file_too_large) return fmt::format("larger than {} bytes", maximumBytes);
+    return error.message();
 }
 
 void writeFileAtomically(const std::filesystem::path& file, std::string_view contents) {
     std::filesystem::path directory = file.parent_path();
     if (directory.empty()) directory = ".";
 
-    std::string temporaryName = file.string() + ".tmp-XXXXXX";
-    FileDescriptor fd(::mkostemp(temporaryName.data(), O_CLOEXEC));
-    if (fd.get() < 0) throw fileError("create a temporary file for", file, errno);
+    const UniqueFile temporary = createUniqueFile(file.string() + ".tmp-");
+    FileDescriptor fd(temporary.descriptor);
+    const std::string temporaryName = temporary.path.string();
 
     auto fail = [&](int errorNumber) {
         fd.close();
@@ -93,8 +121,13 @@ void writeFileAtomically(const std::filesystem::path& file, std::string_view con
         return fileError("write", file, errorNumber);
     };
 
+    // The file the app rewrites stays one it can read back: an owner without read or write
+    // permission gets them.
     struct stat existing{};
-    if (::stat(file.c_str(), &existing) == 0 && ::fchmod(fd.get(), existing.st_mode & 07777) != 0) throw fail(errno);
+    if (::stat(file.c_str(), &existing) == 0 &&
+        ::fchmod(fd.get(), (existing.st_mode & 07777) | S_IRUSR | S_IWUSR) != 0) {
+        throw fail(errno);
+    }
     if (!writeAll(fd.get(), contents)) throw fail(errno);
     if (::fsync(fd.get()) != 0) throw fail(errno);
     if (fd.close() != 0) throw fail(errno);

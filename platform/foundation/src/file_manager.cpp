@@ -1,11 +1,14 @@
 #include "foundation/file_manager.hpp"
 
 #include <cerrno>
+#include <cstring>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "file_io.hpp"
 #include "foundation/process_info.hpp"
@@ -48,6 +51,23 @@ std::filesystem::path createdDirectory(const std::filesystem::path& directory) {
     return directory;
 }
 
+// The data folder, made when missing, and one the app can list, read and write in. The error
+// says which variable chooses the folder.
+std::filesystem::path usableDataDirectory(const std::filesystem::path& directory, std::string_view variable) {
+    auto problem = [&](std::string_view what, int errorNumber) {
+        return Error(detail::kFileErrorDomain, errorNumber,
+                     fmt::format("The data folder \"{}\" {} ({}); set {} to a folder you can write to",
+                                 directory.string(), what, std::strerror(errorNumber), variable));
+    };
+    std::error_code error;
+    std::filesystem::create_directories(directory, error);
+    struct stat status{};
+    if (::stat(directory.c_str(), &status) != 0) throw problem("cannot be made", error ? error.value() : errno);
+    if (!S_ISDIR(status.st_mode)) throw problem("is not a folder", ENOTDIR);
+    if (::access(directory.c_str(), R_OK | W_OK | X_OK) != 0) throw problem("cannot be used", errno);
+    return directory;
+}
+
 }  // namespace
 
 FileManager& FileManager::defaultManager() {
@@ -57,8 +77,8 @@ FileManager& FileManager::defaultManager() {
 }
 
 std::filesystem::path FileManager::applicationDataDirectory() const {
-    if (auto configured = nonEmptyEnvironment("QUIMBEL_HOME")) return createdDirectory(*configured);
-    return createdDirectory(dataHome() / kApplicationFolderName);
+    if (auto configured = nonEmptyEnvironment("QUIMBEL_HOME")) return usableDataDirectory(*configured, "QUIMBEL_HOME");
+    return usableDataDirectory(dataHome() / kApplicationFolderName, "QUIMBEL_HOME (or XDG_DATA_HOME)");
 }
 
 URL FileManager::documentsDirectory() const {
@@ -68,6 +88,16 @@ URL FileManager::documentsDirectory() const {
 bool FileManager::fileExists(const std::filesystem::path& path) const {
     struct stat status{};
     return ::stat(path.c_str(), &status) == 0;
+}
+
+std::string FileManager::contentsOfFile(const std::filesystem::path& path, std::size_t maximumBytes) const {
+    std::error_code error;
+    auto contents = detail::readFile(path, error, maximumBytes);
+    if (!contents) {
+        throw Error(detail::kFileErrorDomain, error.value(),
+                    fmt::format("Could not read \"{}\": {}", path.string(), detail::readFailureText(error, maximumBytes)));
+    }
+    return std::move(*contents);
 }
 
 FileAttributes FileManager::attributesOfItem(const std::filesystem::path& path) const {

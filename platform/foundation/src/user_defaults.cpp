@@ -1,13 +1,10 @@
 #include "foundation/user_defaults.hpp"
 
-#include <ctime>
 #include <memory>
-#include <system_error>
-
-#include <fmt/format.h>
 
 #include "file_io.hpp"
 #include "property_list_xml.hpp"
+#include "foundation/dictionary_file.hpp"
 #include "foundation/file_manager.hpp"
 #include "foundation/logger.hpp"
 
@@ -19,23 +16,6 @@ const Logger& logger() {
     // Never destroyed: other threads may still use it while the process exits.
     static const Logger& log = *new Logger("Foundation", "UserDefaults");
     return log;
-}
-
-// "preferences.plist.damaged-20261213T140613", with a counter when that name is taken.
-std::filesystem::path asideName(const std::filesystem::path& file) {
-    std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char stamp[32];
-    std::strftime(stamp, sizeof stamp, "%Y%m%dT%H%M%S", &utc);
-    std::filesystem::path candidate = file.string() + ".damaged-" + stamp;
-    std::error_code error;
-    for (int counter = 2; std::filesystem::symlink_status(candidate, error).type() !=
-                          std::filesystem::file_type::not_found;
-         ++counter) {
-        candidate = fmt::format("{}.damaged-{}-{}", file.string(), stamp, counter);
-    }
-    return candidate;
 }
 
 struct StandardInstance {
@@ -84,25 +64,7 @@ void UserDefaults::resetStandard(const std::filesystem::path& file) {
 // Reads the file into values_; the caller holds mutex_. A file that exists but cannot be read
 // as a dictionary is reported, moved aside so no later write replaces it, and treated as empty.
 void UserDefaults::load() {
-    std::error_code error;
-    auto bytes = detail::readFile(file_, error);
-    if (!bytes && error == std::errc::no_such_file_or_directory) return;
-
-    std::optional<PropertyListValue> contents;
-    if (bytes) contents = parsePropertyList(*bytes);
-    if (contents && contents->dictionary()) {
-        values_ = *contents->dictionary();
-        return;
-    }
-
-    auto aside = asideName(file_);
-    std::filesystem::rename(file_, aside, error);
-    if (error) {
-        logger().error("Damaged preferences file %s could not be moved aside: %s", file_.string(), error.message());
-    } else {
-        logger().error("Damaged preferences file %s moved to %s; starting with empty preferences", file_.string(),
-                       aside.string());
-    }
+    values_ = readDictionaryFile(file_, logger(), {"preferences", "starting with empty preferences"});
 }
 
 // Applies one change and writes the whole file. A value the file cannot represent is refused

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "foundation/dictionary_file.hpp"
 #include "foundation/logger.hpp"
 
 namespace sys::detail {
@@ -169,15 +170,10 @@ std::optional<foundation::Date> nextFiring(const NotificationTrigger& trigger, f
 
 NotificationStoreContents readNotificationStore(const std::filesystem::path& file) {
     NotificationStoreContents contents;
-    std::error_code error;
-    if (!std::filesystem::exists(file, error)) return contents;
-    const auto root = foundation::readPropertyList(file);
-    if (!root || root->dictionary() == nullptr) {
-        log().error("Ignoring the unreadable notification store %s", file.string());
-        return contents;
-    }
+    const PropertyListDictionary root =
+        foundation::readDictionaryFile(file, log(), {"notification store", "no reminder is pending"});
     contents.pending = decodeList<PendingRecord>(
-        *root->dictionary(), "pending",
+        root, "pending",
         [](const PropertyListDictionary& entry) -> std::optional<PendingRecord> {
             auto request = decodeRequest(entry);
             auto anchor = dateMember(entry, "anchor");
@@ -186,7 +182,7 @@ NotificationStoreContents readNotificationStore(const std::filesystem::path& fil
         },
         file);
     contents.delivered = decodeList<DeliveredRecord>(
-        *root->dictionary(), "delivered",
+        root, "delivered",
         [](const PropertyListDictionary& entry) -> std::optional<DeliveredRecord> {
             auto request = decodeRequest(entry);
             auto date = dateMember(entry, "date");

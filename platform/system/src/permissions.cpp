@@ -11,6 +11,7 @@
 #include "concurrency/actor.hpp"
 #include "concurrency/continuation.hpp"
 #include "concurrency/main_actor.hpp"
+#include "foundation/dictionary_file.hpp"
 #include "foundation/error.hpp"
 #include "foundation/file_manager.hpp"
 #include "foundation/logger.hpp"
@@ -136,17 +137,13 @@ struct PermissionStore::State : std::enable_shared_from_this<State> {
     std::map<PermissionKind, std::vector<Completion>> waiting;  // kinds whose prompt is open
     std::shared_ptr<PromptHandler> promptHandler;
 
+    // A damaged or unreadable file is moved aside, so that the next answer starts a new one.
     void load() {
-        if (!std::filesystem::exists(file)) return;
-        auto contents = foundation::readPropertyList(file);
-        const foundation::PropertyListDictionary* dictionary = contents ? contents->dictionary() : nullptr;
-        if (!dictionary) {
-            permissionsLog().error("Permission answers in %s are unreadable; every permission is asked again", file.string());
-            return;
-        }
+        const auto dictionary =
+            foundation::readDictionaryFile(file, permissionsLog(), {"permission answers", "every permission is asked again"});
         for (const auto& names : kKinds) {
-            auto entry = dictionary->find(std::string(names.key));
-            if (entry == dictionary->end() || !entry->second.boolean()) continue;
+            auto entry = dictionary.find(std::string(names.key));
+            if (entry == dictionary.end() || !entry->second.boolean()) continue;
             answers[names.kind] = *entry->second.boolean();
             savedAnswers[names.kind] = *entry->second.boolean();
         }

@@ -85,6 +85,8 @@ TEST(EmojiCatalogueTest, OneBadEntryFailsTheWholeDocument) {
         {"assets not an array", R"({"assets": {}})"},
         {"document not an object", "[]"},
         {"not JSON", R"({"assets": [)"},
+        {"nested 100,000 deep", R"({"assets": [], "extra": )" + std::string(100'000, '[') +
+                                    std::string(100'000, ']') + "}"},
     };
     for (const auto& [reason, document] : failures) {
         EXPECT_THROW(EmojiRegistry::decode(document), EmojiCatalogueError) << reason;

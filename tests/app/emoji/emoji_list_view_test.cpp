@@ -242,12 +242,20 @@ TEST_F(EmojiListViewTest, TheShippedBoardRendered) {
     emoji_test::ScreenBundle bundle;
     ViewTester tester{BoardHost(log)};
     tester.writePNG(testing::screensOutput() / "emoji_grid.png", 2);
-    // Scrolled to its end, the last row stays clear of the tab bar's place.
+    // Scrolled to its end, the last row stays clear of the tab bar's place: the main screen's
+    // bar is 34 + 66 high with its rounded top 32 above that, so it begins 132 above the bottom.
     tester.drag({196, 700}, {196, 100});
     tester.drag({196, 700}, {196, 100});
     tester.drag({196, 700}, {196, 100});
     tester.advance(2);
     tester.writePNG(testing::screensOutput() / "emoji_grid_end.png", 2);
+    // Cards carry their entry's id, a UUID.
+    const auto cards = tester.root().findAll([](const ui::ViewNode& node) { return node.id() && node.id()->size() == 36; });
+    ASSERT_FALSE(cards.empty());
+    double lastRowBottom = 0;
+    for (const auto& card : cards) lastRowBottom = std::max(lastRowBottom, card.visualFrame().maxY());
+    EXPECT_LE(lastRowBottom, 852 - 132);
+    EXPECT_GT(lastRowBottom, 852 - 132 - 102 - 36) << "the board was not scrolled to its end";
 }
 
 }  // namespace

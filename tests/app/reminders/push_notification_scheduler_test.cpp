@@ -190,13 +190,54 @@ INSTANTIATE_TEST_SUITE_P(
                         "Invalid reminder setting NotificationRescheduleInterval", kAll, false},
         UnusableSetting{"PeriodNotANumber", testing::reminderInfo(86400, kNotANumber),
                         "Invalid reminder setting NotificationRescheduleInterval", kAll, false},
-        UnusableSetting{"PeriodOfMilliseconds", testing::reminderInfo(86400, 0.001),
+        UnusableSetting{"NegativePeriod", testing::reminderInfo(86400, -3600),
+                        "Invalid reminder setting NotificationRescheduleInterval", kAll, false},
+        UnusableSetting{"InfinitePeriod", testing::reminderInfo(86400, INFINITY),
                         "Invalid reminder setting NotificationRescheduleInterval", kAll, false},
         UnusableSetting{"NoTitle",
                         {{"NotificationSound", "curious.wav"}, {"NotificationDelayInterval", 60.0},
                          {"NotificationRescheduleInterval", 3600.0}},
                         "Missing reminder setting NotificationTitle", {}, true}),
     [](const ::testing::TestParamInfo<UnusableSetting>& info) { return std::string(info.param.name); });
+
+// Any positive period starts the timer, and the timer never spins: a period under a second
+// ticks once a second; a period beyond ten years waits ten years.
+TEST(PushNotificationSchedulerTest, AnyPositivePeriodStartsATimerThatDoesNotSpin) {
+    using std::chrono::seconds;
+    struct Case {
+        double period;
+        concurrency::Duration wait;  // from one tick to the next
+    };
+    const concurrency::Duration tenYears = seconds(10 * 366 * 86400);
+    const Case cases[] = {
+        {0.001, seconds(1)},
+        {1, seconds(1)},
+        {59, seconds(59)},
+        {7 * 86400, seconds(7 * 86400)},
+        {1e12, tenYears},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.period);
+        testing::ReminderFixture fixture(sys::PermissionPolicy::grant);
+        fixture.setInfo(testing::reminderInfo(86400, c.period));
+        foundation::LogCapture capture;
+        fixture.setUp();
+        EXPECT_EQ(capture.messages("NotificationManager").size(), 3u) << "no error line";
+
+        capture.clear();
+        const concurrency::Duration millisecond = std::chrono::milliseconds(1);
+        fixture.clock->advance(c.wait - millisecond);
+        testing::runMainActorFor(std::chrono::milliseconds(100));
+        EXPECT_TRUE(capture.messages("NotificationManager").empty()) << "a tick before one period passed";
+        fixture.clock->advance(millisecond);
+        ASSERT_TRUE(testing::runMainActorUntil([&] {
+            return countStartingWith(capture.messages("NotificationManager"), "Scheduled " + kInstant) >= 1;
+        }));
+        testing::runMainActorFor(std::chrono::milliseconds(200));
+        EXPECT_EQ(countStartingWith(capture.messages("NotificationManager"), "Scheduled " + kInstant), 1u);
+        EXPECT_EQ(countStartingWith(capture.messages("NotificationManager"), "Scheduled repeating"), 2u);
+    }
+}
 
 }  // namespace
 }  // namespace quimbel

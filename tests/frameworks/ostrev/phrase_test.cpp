@@ -4,6 +4,8 @@
 #include <deque>
 #include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -50,7 +52,10 @@ TEST(PhraseDecoding, KeepsTextsWeightsAndOrder) {
 }
 
 TEST(PhraseDecoding, OneBadEntryFailsTheWholeDocument) {
-    for (const char* document : {
+    const std::string deep = "[{\"text\": \"a\", \"probability\": " + std::string(100'000, '[') +
+                             std::string(100'000, ']') + "}]";
+    for (const std::string& document : std::vector<std::string>{
+             deep,
              R"([{"text": "a", "probability": 0.5}, {"probability": 0.5}])",
              R"([{"text": "a"}])",
              R"([{"text": 7, "probability": 0.5}])",
@@ -59,9 +64,9 @@ TEST(PhraseDecoding, OneBadEntryFailsTheWholeDocument) {
              R"(["a"])",
              R"({"text": "a", "probability": 0.5})",
              R"([{"text": "a", "probability": 0.5})",
-             "",
+             std::string(),
          }) {
-        EXPECT_THROW(ostrev::decodePhrases(document), ostrev::PhraseDecodingError) << document;
+        EXPECT_THROW(ostrev::decodePhrases(document), ostrev::PhraseDecodingError) << document.substr(0, 80);
     }
 }
 

@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <string>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -103,12 +106,20 @@ TEST_F(RemoteConfigTest, DefaultsOfEveryKindReadAsText) {
 }
 
 TEST_F(RemoteConfigTest, MissingDefaultsAreLoggedAndLeaveEveryKeyEmpty) {
-    foundation::LogCapture capture;
-    RemoteConfig config({});
-    config.setDefaults("Nowhere");
-    ASSERT_EQ(fetch(config), nullptr);
-    EXPECT_TRUE(capture.contains("Could not read the configuration defaults Nowhere.plist"));
-    EXPECT_EQ(config.configValue("Text").source(), RemoteConfigValue::Source::none);
+    std::string deep = "<plist version=\"1.0\"><dict><key>Text</key>";
+    for (int i = 0; i < 100'000; ++i) deep += "<array>";
+    write("Deep.plist", deep);
+    for (const auto& [name, message] : {std::pair<std::string, std::string>{"Nowhere", ""},
+                                        {"Deep", ": values nested deeper than 512 levels"}}) {
+        SCOPED_TRACE(name);
+        foundation::LogCapture capture;
+        RemoteConfig config({});
+        config.setDefaults(name);
+        ASSERT_EQ(fetch(config), nullptr);
+        EXPECT_TRUE(capture.contains("Could not read the configuration defaults " + name + ".plist" + message))
+            << testing::PrintToString(capture.messages());
+        EXPECT_EQ(config.configValue("Text").source(), RemoteConfigValue::Source::none);
+    }
 }
 
 TEST_F(RemoteConfigTest, ActivatedRemoteValuesComeBeforeTheDefaults) {
@@ -158,7 +169,16 @@ TEST_F(RemoteConfigTest, AFailedFetchThrowsAndKeepsTheActivatedValues) {
         std::string source;
         int code;
     };
+    const fs::path fifo = directory_ / "fifo.json";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     const Case failures[] = {
+        {write("deep.json", R"({"Key": )" + std::string(100'000, '[') + std::string(100'000, ']') + "}").string(),
+         RemoteConfigError::invalidDocument},
+        {write("deeper.json", R"({"Key": )" + std::string(512, '[') + std::string(512, ']') + "}").string(),
+         RemoteConfigError::invalidDocument},
+        {fifo.string(), RemoteConfigError::unreadableSource},
+        {write("large.json", R"({"Key": ")" + std::string(1 << 20, 'x') + R"("})").string(),
+         RemoteConfigError::unreadableSource},
         {write("broken.json", R"({"Key": )").string(), RemoteConfigError::invalidDocument},
         {write("list.json", R"(["Key"])").string(), RemoteConfigError::invalidDocument},
         {write("latin1.json", "{\"Key\": \"caf\xE9\"}").string(), RemoteConfigError::invalidDocument},
@@ -172,9 +192,20 @@ TEST_F(RemoteConfigTest, AFailedFetchThrowsAndKeepsTheActivatedValues) {
         RemoteConfig config({});
         ASSERT_EQ(fetch(config), nullptr);
         ::setenv("QUIMBEL_REMOTE_CONFIG", failure.source.c_str(), 1);
-        EXPECT_EQ(errorCode(fetch(config)), failure.code);
+        std::promise<std::exception_ptr> done;
+        auto finished = done.get_future();
+        config.fetchAndActivate([&done](std::exception_ptr error) { done.set_value(error); });
+        ASSERT_EQ(finished.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the fetch waits";
+        EXPECT_EQ(errorCode(finished.get()), failure.code);
         EXPECT_EQ(config.configValue("Key").stringValue(), "kept");
     }
+
+    // Values nested up to the limit are kept, as their JSON text.
+    const std::string deepest = std::string(511, '[') + std::string(511, ']');
+    ::setenv("QUIMBEL_REMOTE_CONFIG", write("deepest.json", R"({"Key": )" + deepest + "}").c_str(), 1);
+    RemoteConfig config({});
+    ASSERT_EQ(fetch(config), nullptr);
+    EXPECT_EQ(config.configValue("Key").stringValue(), deepest);
 }
 
 }  // namespace

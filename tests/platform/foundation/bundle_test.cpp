@@ -1,9 +1,15 @@
 #include "foundation/bundle.hpp"
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include "foundation/logger.hpp"
 
 #include "test_support.hpp"
 
@@ -124,11 +130,40 @@ TEST_F(BundleTest, InfoDictionaryHoldsTypedValues) {
     EXPECT_EQ(info.at("Count").text(), nullptr);
 }
 
+// An Info.plist that is there but gives no dictionary is one error line; none is no line.
 TEST_F(BundleTest, MissingOrMalformedInfoGivesAnEmptyDictionary) {
+    std::string deep = "<plist version=\"1.0\">";
+    for (int i = 0; i < 100'000; ++i) deep += "<array>";
     writeFile(directory / "broken" / "Info.plist", "<plist><dict><key>Unclosed</key>");
     writeFile(directory / "array" / "Info.plist", "<plist version=\"1.0\"><array><string>x</string></array></plist>");
-    for (const char* folder : {"broken", "array", "empty"}) {
-        EXPECT_TRUE(foundation::Bundle(directory / folder).infoDictionary().empty()) << folder;
+    writeFile(directory / "deep" / "Info.plist", deep);
+    std::filesystem::create_directories(directory / "fifo");
+    ASSERT_EQ(::mkfifo((directory / "fifo" / "Info.plist").c_str(), 0600), 0);
+    std::filesystem::create_directories(directory / "empty");
+    struct Case {
+        const char* folder;
+        const char* problem;  // in the error line; nullptr: no line
+    };
+    for (const Case& c : {Case{"broken", ""}, Case{"array", "it holds no dictionary"},
+                          Case{"deep", "nested deeper than 512 levels"}, Case{"fifo", "not a regular file"},
+                          Case{"empty", nullptr}}) {
+        SCOPED_TRACE(c.folder);
+        foundation::LogCapture log;
+        auto info = std::make_shared<foundation::PropertyListDictionary>();
+        ASSERT_TRUE(foundation::testing::finishesWithin(
+            [info, folder = directory / c.folder] { *info = foundation::Bundle(folder).infoDictionary(); },
+            std::chrono::seconds(10)));
+        EXPECT_TRUE(info->empty());
+        if (!c.problem) {
+            EXPECT_TRUE(log.lines().empty());
+            continue;
+        }
+        ASSERT_EQ(log.lines().size(), 1u);
+        EXPECT_EQ(log.lines()[0].level, foundation::LogLevel::error);
+        EXPECT_TRUE(log.lines()[0].message.starts_with("Ignoring the Info dictionary " +
+                                                       (directory / c.folder / "Info.plist").string()))
+            << log.lines()[0].message;
+        EXPECT_NE(log.lines()[0].message.find(c.problem), std::string::npos) << log.lines()[0].message;
     }
 }
 

@@ -2,6 +2,12 @@
 #include "foundation/url.hpp"
 
 #include <cerrno>
+#include <chrono>
+#include <memory>
+#include <optional>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -37,6 +43,76 @@ TEST(FileManager, DataFolderComesFromQuimbelHomeThenXdgDataHomeThenHome) {
                                            std::optional<std::string>("relative/data")}) {
         ScopedEnvironment setting("XDG_DATA_HOME", xdg);
         EXPECT_EQ(files.applicationDataDirectory(), directory / ".local" / "share" / "pro.velmorin.quimbel");
+    }
+}
+
+// A data folder that cannot be made or used is an error that names the folder, the reason and
+// the variable to set, never an abort. Rows that need permissions to bite do not apply to root.
+TEST(FileManager, AnUnusableDataFolderIsAClearError) {
+    TemporaryDirectory directory;
+    writeFile(directory / "file", "x");
+    std::filesystem::create_directories(directory / "read-only");
+    ::chmod((directory / "read-only").c_str(), 0555);
+    std::filesystem::create_directories(directory / "no-search");
+    ::chmod((directory / "no-search").c_str(), 0666);
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        std::filesystem::path home;
+        const char* problem;
+        bool applies;
+    };
+    const Case cases[] = {
+        {directory / "file", "is not a folder (Not a directory)", true},
+        {directory / "file" / "below", "cannot be made (Not a directory)", true},
+        {directory / "read-only" / "home", "cannot be made (Permission denied)", !root},
+        {directory / "no-search", "cannot be used (Permission denied)", !root},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home.string());
+        if (!c.applies) continue;
+        ScopedEnvironment home("QUIMBEL_HOME", c.home.string());
+        try {
+            FileManager::defaultManager().applicationDataDirectory();
+            ADD_FAILURE() << "no error";
+        } catch (const foundation::Error& error) {
+            EXPECT_EQ(error.localizedDescription(), "The data folder \"" + c.home.string() + "\" " + c.problem +
+                                                        "; set QUIMBEL_HOME to a folder you can write to");
+        }
+    }
+    ::chmod((directory / "read-only").c_str(), 0755);
+    ::chmod((directory / "no-search").c_str(), 0755);
+}
+
+TEST(FileManager, ReadsOnlyRegularFilesUpToALimit) {
+    TemporaryDirectory directory;
+    auto& files = FileManager::defaultManager();
+    writeFile(directory / "small", "12345");
+    ASSERT_EQ(::mkfifo((directory / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(files.contentsOfFile(directory / "small", 5), "12345");
+    struct Case {
+        const char* name;
+        std::size_t limit;
+        int code;
+        const char* reason;
+    };
+    for (const Case& c : {Case{"small", 4, EFBIG, "larger than 4 bytes"}, Case{"fifo", 100, EINVAL, "not a regular file"},
+                          Case{"", 100, EINVAL, "not a regular file"},
+                          Case{"absent", 100, ENOENT, "No such file or directory"}}) {
+        SCOPED_TRACE(c.name);
+        const auto path = directory / c.name;
+        auto error = std::make_shared<std::optional<foundation::Error>>();
+        ASSERT_TRUE(foundation::testing::finishesWithin(
+            [path, limit = c.limit, error] {
+                try {
+                    FileManager::defaultManager().contentsOfFile(path, limit);
+                } catch (const foundation::Error& failure) {
+                    *error = failure;
+                }
+            },
+            std::chrono::seconds(10)));
+        ASSERT_TRUE(error->has_value());
+        EXPECT_EQ((*error)->code(), c.code);
+        EXPECT_EQ((*error)->localizedDescription(), "Could not read \"" + path.string() + "\": " + c.reason);
     }
 }
 

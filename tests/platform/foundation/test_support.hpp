@@ -2,12 +2,17 @@
 
 // Small helpers shared by the foundation tests: a private folder and environment overrides.
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 
 namespace foundation::testing {
 
@@ -64,6 +69,19 @@ inline void writeFile(const std::filesystem::path& file, std::string_view conten
 inline std::string readFile(const std::filesystem::path& file) {
     std::ifstream in(file, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Runs `work` on a thread of its own and answers whether it finished within `limit`. Work that
+// blocks for ever (reading a FIFO without a writer) is left behind, so that the test can fail
+// instead of hanging; it must only touch what it owns.
+inline bool finishesWithin(std::function<void()> work, std::chrono::seconds limit) {
+    auto done = std::make_shared<std::promise<void>>();
+    auto finished = done->get_future();
+    std::thread([work = std::move(work), done] {
+        work();
+        done->set_value();
+    }).detach();
+    return finished.wait_for(limit) == std::future_status::ready;
 }
 
 }  // namespace foundation::testing

@@ -1,7 +1,10 @@
 #include "foundation/user_defaults.hpp"
 
 #include <csignal>
+#include <functional>
 #include <limits>
+#include <memory>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -163,6 +166,68 @@ TEST_F(UserDefaultsTest, AFileThatIsNoDictionaryCountsAsDamaged) {
     EXPECT_EQ(log.lines().size(), 2u);
     EXPECT_EQ(filesBesideTheDefaults().size(), 3u);
     EXPECT_FALSE(std::filesystem::exists(file));
+}
+
+// A file the reader cannot or must not take is named for what it is, moved aside untouched
+// (so the next save does not replace it) and the preferences start empty; the next save writes
+// a new file with the mode any new file gets.
+TEST_F(UserDefaultsTest, UnreadableAndDamagedFilesAreNamedAndMovedAside) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* state;
+        const char* problem;
+        std::filesystem::file_type asideType;
+    };
+    std::string deep = "<plist version=\"1.0\">";
+    for (int i = 0; i < 100'000; ++i) deep += "<array>";
+    const std::vector<Case> cases{
+        {"nested 100,000 deep", [&](const auto& path) { writeFile(path, deep); }, "Damaged",
+         "nested deeper than 512 levels", std::filesystem::file_type::regular},
+        {"larger than the limit", [](const auto& path) { writeFile(path, std::string(17 << 20, ' ')); }, "Damaged",
+         "larger than 16777216 bytes", std::filesystem::file_type::regular},
+        {"a folder", [](const auto& path) { std::filesystem::create_directory(path); }, "Unreadable",
+         "not a regular file", std::filesystem::file_type::directory},
+        {"a FIFO without a writer", [](const auto& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0); },
+         "Unreadable", "not a regular file", std::filesystem::file_type::fifo},
+        {"without read permission",
+         [](const auto& path) {
+             writeFile(path, "<plist version=\"1.0\"><dict/></plist>");
+             ::chmod(path.c_str(), 0);
+         },
+         ::geteuid() == 0 ? "" : "Unreadable", "Permission denied", std::filesystem::file_type::regular},
+    };
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (std::string_view(c.state).empty()) continue;  // root reads any file
+        TemporaryDirectory folder;
+        const auto path = folder / "preferences.plist";
+        c.make(path);
+        foundation::LogCapture log;
+        auto defaults = std::make_shared<std::unique_ptr<UserDefaults>>();
+        ASSERT_TRUE(foundation::testing::finishesWithin(
+            [defaults, path] { *defaults = std::make_unique<UserDefaults>(path); }, std::chrono::seconds(10)))
+            << "reading the file waits";
+
+        ASSERT_EQ(log.lines().size(), 1u);
+        const std::string message = log.lines()[0].message;
+        EXPECT_TRUE(message.starts_with(std::string(c.state) + " preferences file " + path.string())) << message;
+        EXPECT_NE(message.find(c.problem), std::string::npos) << message;
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) aside.push_back(entry.path());
+        ASSERT_EQ(aside.size(), 1u);
+        EXPECT_NE(message.find(aside[0].string()), std::string::npos) << message;
+        EXPECT_EQ(std::filesystem::symlink_status(aside[0]).type(), c.asideType);
+
+        (*defaults)->set("app_launch_count", 1);
+        struct stat status{};
+        ASSERT_EQ(::stat(path.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
+        EXPECT_EQ(UserDefaults(path).integer("app_launch_count"), 1);
+    }
 }
 
 TEST_F(UserDefaultsTest, AValueTheFileCannotHoldIsRefusedWithoutBlockingLaterSaves) {

@@ -1,14 +1,21 @@
 // The capture layer with real sources: lavfi graphs stand for cameras and microphones.
+#include <algorithm>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+
+#include <sys/stat.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "foundation/logger.hpp"
 #include "foundation/notification_center.hpp"
 #include "media/capture_device.hpp"
 #include "media/capture_error.hpp"
@@ -154,6 +161,45 @@ TEST_F(CaptureTest, ConfiguredDevicesAreFoundOrMissing) {
         EXPECT_EQ(device->activeFormat().sampleRate, c.format.sampleRate);
         EXPECT_EQ(device->activeFormat().channelCount, c.format.channelCount);
         EXPECT_FALSE(device->isLive());
+    }
+}
+
+// A device that would keep the app waiting counts as missing, soon: a `file:` camera or
+// microphone that is a FIFO without a writer (or a folder), and a source that does not open
+// within five seconds (a graph that holds its first picture back for twenty).
+TEST_F(CaptureTest, DevicesThatWouldKeepItWaitingAreMissing) {
+    const auto fifo = directory / "device.fifo";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    struct Case {
+        const char* variable;
+        std::string value;
+        MediaType type;
+        std::chrono::seconds within;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"QUIMBEL_CAMERA_FRONT", "file:" + fifo.string(), MediaType::video, 2s, "not a regular file"},
+        {"QUIMBEL_MICROPHONE", "file:" + fifo.string(), MediaType::audio, 2s, "not a regular file"},
+        {"QUIMBEL_MICROPHONE", "file:" + directory.string(), MediaType::audio, 2s, "not a regular file"},
+        {"QUIMBEL_CAMERA_FRONT", "lavfi:testsrc2=size=32x32:rate=1,setpts=PTS+20/TB,realtime=limit=30",
+         MediaType::video, 9s, "did not open within 5 seconds"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.variable) + "=" + c.value);
+        ::setenv(c.variable, c.value.c_str(), 1);
+        foundation::LogCapture log;
+        auto found = std::make_shared<std::promise<bool>>();
+        auto answer = found->get_future();
+        std::thread([found, type = c.type] {
+            found->set_value(CaptureDevice::defaultDevice(type, media::CaptureDevicePosition::front) != nullptr);
+        }).detach();
+        ASSERT_EQ(answer.wait_for(c.within), std::future_status::ready) << "the device keeps the look-up waiting";
+        ::unsetenv(c.variable);
+        EXPECT_FALSE(answer.get());
+        const auto messages = log.messages("Capture");
+        EXPECT_TRUE(std::any_of(messages.begin(), messages.end(), [&](const std::string& message) {
+            return message.starts_with(c.value + " cannot be opened") && message.ends_with(c.value + ": " + c.reason);
+        })) << testing::PrintToString(messages);
     }
 }
 

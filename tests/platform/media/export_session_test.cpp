@@ -1,9 +1,16 @@
+#include <algorithm>
 #include <fstream>
+#include <functional>
+#include <iterator>
 #include <sstream>
+#include <string>
+
+#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
 #include "concurrency/actor.hpp"
+#include "foundation/logger.hpp"
 #include "media/asset.hpp"
 #include "media/export_session.hpp"
 #include "media/media_error.hpp"
@@ -62,9 +69,75 @@ TEST_F(ExportSessionTest, WithoutAVideoCompositionThePictureShowsAsStoredAndWith
     const auto picture = testing::frameAt(folder_ / "plain.mov", 0.2, 64, 48);
     EXPECT_TRUE(testing::looksLike(picture.at(8, 8), testing::kRed));
     EXPECT_TRUE(testing::looksLike(picture.at(56, 40), testing::kYellow));
-    // Only the finished movie is there.
+    // Only the finished movie is there, shared like any new file (not 0600).
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), std::filesystem::directory_iterator()),
               2);
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    struct stat status{};
+    ASSERT_EQ(::stat((folder_ / "plain.mov").c_str(), &status), 0);
+    EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
+}
+
+// A source that cannot be read to its end fails the export with a reason in plain words, never
+// a movie whose picture stops half-way; FFmpeg's own lines go to the log, not to the terminal.
+TEST_F(ExportSessionTest, ASourceThatCannotBeReadToItsEndFailsTheExport) {
+    testing::makeQuadrantMovie(folder_ / "long.mp4", 64, 48, 2, true);
+    testing::runProgram({"ffmpeg", "-hide_banner", "-loglevel", "error", "-i", (folder_ / "long.mp4").string(), "-c",
+                         "copy", "-movflags", "+faststart", (folder_ / "streamable.mp4").string()});
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> damage;
+        const char* reason;
+        const char* ffmpegSays;  // a line FFmpeg gives the log at debug level, if any
+    };
+    auto cutAtHalf = [](const std::filesystem::path& file) {
+        std::filesystem::resize_file(file, std::filesystem::file_size(file) / 2);
+    };
+    const Case cases[] = {
+        {"index first, cut at half", cutAtHalf, "Cannot read ", nullptr},
+        {"index last, cut at half", cutAtHalf, "Cannot open ", "moov atom not found"},
+        {"not a movie at all", [](const std::filesystem::path& file) { std::ofstream(file) << "moov? no."; },
+         "Cannot open ", nullptr},
+    };
+    const std::filesystem::path sources[] = {folder_ / "streamable.mp4", folder_ / "long.mp4", folder_ / "long.mp4"};
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const auto source = folder_ / ("source-" + std::to_string(i) + ".mp4");
+        std::filesystem::copy_file(sources[i], source);
+        auto asset = Asset::make(foundation::URL::fileURL(source));
+        const auto tracks = await(asset->loadTracks(MediaType::video));
+        auto composition = std::make_shared<Composition>();
+        composition->addMutableTrack(MediaType::video)
+            ->insertTimeRange(await(tracks.at(0).loadTimeRange()), tracks.at(0), Time::zero());
+        c.damage(source);
+
+        foundation::LogCapture log;
+        ::testing::internal::CaptureStderr();
+        auto session = ExportSession::make(composition, ExportPreset::hevcHighestQuality);
+        const auto output = folder_ / ("result-" + std::to_string(i) + ".mov");
+        std::string message;
+        try {
+            await(session->exportAsynchronously(foundation::URL::fileURL(output), FileType::mpeg4));
+            ADD_FAILURE() << "exported a damaged source";
+        } catch (const MediaError& error) {
+            EXPECT_EQ(error.code(), MediaError::exportFailed);
+            message = error.localizedDescription();
+        }
+        const std::string printed = ::testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(message.starts_with(c.reason + source.string())) << message;
+        EXPECT_EQ(message.find("Invalid data"), std::string::npos) << message;
+        EXPECT_EQ(message.find("Operation not permitted"), std::string::npos) << message;
+        EXPECT_EQ(printed, "") << "FFmpeg wrote to the terminal";
+        if (c.ffmpegSays) {
+            const auto lines = log.messages("FFmpeg");
+            EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+                return line.find(c.ffmpegSays) != std::string::npos;
+            })) << ::testing::PrintToString(lines);
+        }
+        EXPECT_FALSE(std::filesystem::exists(output));
+    }
 }
 
 TEST_F(ExportSessionTest, NeverReplacesAFileAndLeavesNothingBehindWhenItFails) {

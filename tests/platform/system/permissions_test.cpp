@@ -8,9 +8,14 @@
 #include <future>
 #include <memory>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <asio/co_spawn.hpp>
 #include <asio/detached.hpp>
@@ -297,23 +302,87 @@ TEST_F(PermissionStoreTest, AnAwaitedRequestResumesOnItsOwnExecutor) {
     EXPECT_TRUE(resumedOnMainActor);
 }
 
-TEST_F(PermissionStoreTest, AnUnreadableAnswersFileIsReportedAndReplaced) {
-    std::ofstream(file_) << "<plist><dict><key>camera</key>";
-    foundation::LogCapture capture;
-    PermissionStore store = makeStore();
-    EXPECT_THAT(capture.messages("Permissions"),
-                ElementsAre("Permission answers in " + file_.string() +
-                            " are unreadable; every permission is asked again"));
-    EXPECT_EQ(store.status(kCamera), PermissionStatus::notDetermined);
+// Answers are kept as carefully as preferences: a file the store cannot or must not read is
+// reported for what it is and moved aside untouched, so the next answer starts a new file; and
+// an answer written is one the next run can read.
+TEST_F(PermissionStoreTest, UnreadableAndDamagedAnswersFilesAreMovedAsideAndAnswersStick) {
+    std::string deep = "<plist version=\"1.0\">";
+    for (int i = 0; i < 100'000; ++i) deep += "<array>";
+    const std::string microphoneGranted =
+        "<plist version=\"1.0\"><dict><key>microphone</key><true/></dict></plist>";
+    const bool root = ::geteuid() == 0;
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path&)> make;
+        const char* state;  // of the error line; empty: none
+        std::filesystem::file_type aside;
+    };
+    using std::filesystem::file_type;
+    const std::vector<Case> cases{
+        {"cut short", [](const auto& file) { std::ofstream(file) << "<plist><dict><key>camera</key>"; }, "Damaged",
+         file_type::regular},
+        {"nested 100,000 deep", [&](const auto& file) { std::ofstream(file) << deep; }, "Damaged", file_type::regular},
+        {"a dictionary inside a list", [](const auto& file) { std::ofstream(file) << "<plist><array><dict/></array></plist>"; },
+         "Damaged", file_type::regular},
+        {"a FIFO without a writer", [](const auto& file) { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, "Unreadable",
+         file_type::fifo},
+        {"a folder", [](const auto& file) { std::filesystem::create_directory(file); }, "Unreadable",
+         file_type::directory},
+        {"mode 000",
+         [&](const auto& file) {
+             std::ofstream(file) << microphoneGranted;
+             ::chmod(file.c_str(), 0);
+         },
+         root ? "" : "Unreadable", file_type::regular},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        c.make(file_);
+        foundation::LogCapture capture;
+        auto store = std::make_shared<std::optional<PermissionStore>>();
+        auto reading = std::make_shared<std::promise<void>>();
+        std::thread([store, reading, file = file_] {
+            store->emplace(file, PermissionPolicies());
+            reading->set_value();
+        }).detach();
+        ASSERT_EQ(reading->get_future().wait_for(10s), std::future_status::ready) << "reading the file waits";
 
-    Prompts prompts;
-    store.setPromptHandler(prompts.handler());
-    Pending pending = request(store, kCamera);
-    MainActor::shared().runUntilIdle();
-    ASSERT_EQ(prompts.shown.size(), 1u);
-    prompts.shown[0].second(false);
-    EXPECT_FALSE(pending.granted());
-    EXPECT_EQ(makeStore().status(kCamera), PermissionStatus::denied);
+        const auto messages = capture.messages("Permissions");
+        std::vector<std::filesystem::path> aside;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_)) {
+            if (entry.path() != file_) aside.push_back(entry.path());
+        }
+        if (std::string_view(c.state).empty()) {
+            EXPECT_TRUE(messages.empty());
+            EXPECT_TRUE(aside.empty());
+            EXPECT_EQ((*store)->status(kMicrophone), PermissionStatus::authorized);
+        } else {
+            ASSERT_EQ(messages.size(), 1u);
+            EXPECT_TRUE(messages[0].starts_with(std::string(c.state) + " permission answers file " + file_.string()))
+                << messages[0];
+            EXPECT_TRUE(messages[0].ends_with("; every permission is asked again")) << messages[0];
+            ASSERT_EQ(aside.size(), 1u);
+            EXPECT_NE(messages[0].find(aside[0].string()), std::string::npos) << messages[0];
+            EXPECT_EQ(std::filesystem::symlink_status(aside[0]).type(), c.aside);
+            EXPECT_EQ((*store)->status(kMicrophone), PermissionStatus::notDetermined);
+        }
+
+        Prompts prompts;
+        (*store)->setPromptHandler(prompts.handler());
+        Pending pending = request(**store, kCamera);
+        MainActor::shared().runUntilIdle();
+        ASSERT_EQ(prompts.shown.size(), 1u);
+        prompts.shown[0].second(false);
+        EXPECT_FALSE(pending.granted());
+        struct stat status{};
+        ASSERT_EQ(::stat(file_.c_str(), &status), 0);
+        EXPECT_TRUE(S_ISREG(status.st_mode));
+        EXPECT_EQ(status.st_mode & 0600, 0600u) << "the next run must read the answer";
+        EXPECT_EQ(makeStore().status(kCamera), PermissionStatus::denied);
+        if (!aside.empty() && c.aside == file_type::regular) EXPECT_NE(std::filesystem::file_size(aside[0]), 0u);
+    }
 }
 
 TEST_F(PermissionStoreTest, ReadsItsPolicyAndFolderFromTheEnvironment) {

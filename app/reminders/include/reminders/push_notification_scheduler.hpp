@@ -30,9 +30,10 @@ std::string_view requestIdentifier(NotificationKind kind);
 // An actor, made with std::make_shared; the timer and its tasks hold it weakly. Titles, sound
 // and intervals come from the Info dictionary in the registry (read on the main actor), the
 // texts from Config. No failure leaves it: each is logged and ends the operation. A missing or
-// unusable setting leaves out what needs it, with an error line: an interval that is not a
-// positive number of seconds (a rescheduling period under a minute included) schedules no
-// instant reminder or starts no timer.
+// unusable setting leaves out what needs it, with an error line: a delay or period that is not a
+// positive number of seconds schedules no instant reminder or starts no timer. Any positive
+// period is taken, held to at least a second (every tick rewrites every reminder) and at most
+// ten years; a delay beyond ten years is refused, as the notification centre refuses it.
 class PushNotificationScheduler final : public concurrency::Actor,
                                         public std::enable_shared_from_this<PushNotificationScheduler> {
 public:

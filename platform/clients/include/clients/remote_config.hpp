@@ -88,6 +88,12 @@ public:
     // The activated remote value of `key`, else its default, else a value without bytes.
     RemoteConfigValue configValue(std::string_view key) const;
 
+    // The values of a source's document, by key: what a fetch activates. Throws
+    // RemoteConfigError (invalidDocument) for text that is not a JSON object, or is nested
+    // deeper than foundation::kMaximumJSONDepth.
+    using Values = std::map<std::string, foundation::Data, std::less<>>;
+    static Values decodeDocument(std::string_view json);
+
     struct State;
 
 private:

@@ -27,8 +27,8 @@ public:
     // or is "." or "..", finds nothing; so does a name that is not an existing regular file.
     std::optional<URL> url(std::string_view name, std::string_view extension = {}) const;
 
-    // The Info dictionary, read from "Info.plist" when the bundle is made (empty when the file
-    // is missing or malformed).
+    // The Info dictionary, read from "Info.plist" when the bundle is made: empty when the file
+    // is missing, and, with an error line, when it is unreadable, damaged or no dictionary.
     const PropertyListDictionary& infoDictionary() const { return info_; }
     // A text value of the Info dictionary.
     std::optional<std::string> infoString(const std::string& key) const;

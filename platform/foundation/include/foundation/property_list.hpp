@@ -1,14 +1,18 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <variant>
 #include <vector>
+
+#include "foundation/error.hpp"
 
 namespace foundation {
 
@@ -54,13 +58,41 @@ private:
     Storage storage_;
 };
 
-// Reads a property list file (XML or binary). Empty when the file is missing or malformed.
+// Property lists come from outside (preferences, permission answers, the bundle's lists), so
+// their reading has limits: a file larger than kMaximumPropertyListBytes, or values nested
+// (arrays and dictionaries inside each other) deeper than kMaximumPropertyListDepth, are damaged
+// input. Reading takes time linear in the file's size.
+inline constexpr std::size_t kMaximumPropertyListBytes = 16 * 1024 * 1024;
+inline constexpr std::size_t kMaximumPropertyListDepth = 512;
+
+// Why a property-list file gave no value. The description is "<file>: <problem>".
+class PropertyListFileError : public Error {
+public:
+    enum Code {
+        missing = 1,  // no such file
+        unreadable,   // not a regular file (a folder, a FIFO, a device), or no permission to read it
+        damaged,      // malformed, nested too deeply or larger than the limit
+    };
+    PropertyListFileError(Code code, const std::filesystem::path& file, std::string problem);
+    Code reason() const { return static_cast<Code>(code()); }
+    // What is wrong, without the file's name: "values nested deeper than 512 levels".
+    const std::string& problem() const { return problem_; }
+
+private:
+    std::string problem_;
+};
+
+// Reads a property-list file (XML or binary); throws PropertyListFileError.
+PropertyListValue loadPropertyList(const std::filesystem::path& file);
+// The same, but empty for any file that cannot be read.
 std::optional<PropertyListValue> readPropertyList(const std::filesystem::path& file);
-// Parses property list bytes (XML or binary). Empty when they are malformed.
-std::optional<PropertyListValue> parsePropertyList(const std::string& bytes);
+// Parses property-list bytes (XML or binary). Empty when they are malformed, nested too deeply
+// or larger than the limit.
+std::optional<PropertyListValue> parsePropertyList(std::string_view bytes);
 
 // Writes a property list as XML atomically: a temporary file beside the target, flushed and
-// renamed over it, so a crash never leaves a half-written file. Throws foundation::Error.
+// renamed over it, so a crash never leaves a half-written file. Throws foundation::Error, also
+// for values nested deeper than kMaximumPropertyListDepth.
 void writePropertyList(const std::filesystem::path& file, const PropertyListValue& value);
 
 }  // namespace foundation

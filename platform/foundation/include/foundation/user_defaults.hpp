@@ -12,8 +12,9 @@ namespace foundation {
 
 // Small persisted settings, kept as a property list "preferences.plist" in the app's data
 // folder. Every change is written at once, to a temporary file renamed over the old one, so a
-// crash mid-write keeps the previous values. A damaged file is reported once, moved aside to
-// "preferences.plist.damaged-<time>" and treated as empty. A value the file cannot hold (a date
+// crash mid-write keeps the previous values. A damaged or unreadable file (see
+// readDictionaryFile: the property-list reader's size and nesting limits apply) is reported
+// once, moved aside to "preferences.plist.damaged-<time>" and treated as empty. A value the file cannot hold (a date
 // outside 1933 to 2069) is refused with an error log. Safe to use from any thread.
 class UserDefaults {
 public:

@@ -1,23 +1,59 @@
 #include "ffmpeg.hpp"
 
+#include <cstdarg>
 #include <mutex>
+#include <string>
 
 extern "C" {
 #include <libavdevice/avdevice.h>
 #include <libavutil/log.h>
 }
 
+#include "foundation/logger.hpp"
+#include "foundation/text.hpp"
+
 namespace media::capture {
+
+namespace {
+
+// FFmpeg's own lines ("moov atom not found", a decoder's complaints about a damaged packet) go
+// to the log at debug level, like the system's other diagnostics, never straight to standard
+// error. FFmpeg writes a line in pieces, from any thread: each thread gathers its own.
+void logFFmpegLine(void* context, int level, const char* format, va_list arguments) {
+    if (level > av_log_get_level()) return;
+    static const foundation::Logger log("Platform", "FFmpeg");
+    thread_local std::string pending;
+    thread_local int printPrefix = 1;
+    char piece[1024];
+    va_list copy;
+    va_copy(copy, arguments);
+    av_log_format_line2(context, level, format, copy, piece, sizeof piece, &printPrefix);
+    va_end(copy);
+    pending += piece;
+    if (pending.empty() || pending.back() != '\n') return;
+    pending.pop_back();
+    log.debug("%s", foundation::escapedForLog(pending));
+    pending.clear();
+}
+
+}  // namespace
 
 void initialiseFFmpeg() {
     static std::once_flag once;
     std::call_once(once, [] {
         avdevice_register_all();
         av_log_set_level(AV_LOG_ERROR);
+        av_log_set_callback(logFFmpegLine);
     });
 }
 
 std::string ffmpegErrorText(int code) {
+    // FFmpeg's codecs and demuxers answer damaged data with these; their own texts ("Invalid
+    // data found when processing input", "Operation not permitted" for -1) mislead.
+    if (code == AVERROR_INVALIDDATA || code == AVERROR(EPERM)) return "the data is damaged or in an unknown format";
+    if (code == AVERROR_EOF) return "the file ends too early";
+    if (code == AVERROR_DECODER_NOT_FOUND || code == AVERROR_DEMUXER_NOT_FOUND) return "the format is not supported";
+    if (code == AVERROR_PATCHWELCOME) return "a feature of the data is not supported";
     char text[AV_ERROR_MAX_STRING_SIZE] = {};
     av_strerror(code, text, sizeof text);
     return text;

@@ -18,10 +18,12 @@ extern "C" {
 
 namespace media::capture {
 
-// Registers the devices once and keeps FFmpeg's own log to errors.
+// Registers the devices once, keeps FFmpeg's own log to errors and routes it to the log at
+// debug level.
 void initialiseFFmpeg();
 
-// av_strerror's text for an FFmpeg error code.
+// The reason an FFmpeg error code stands for, in plain words: damaged data says so; other codes
+// give av_strerror's text ("No such file or directory").
 std::string ffmpegErrorText(int code);
 
 struct FrameDeleter {

@@ -20,6 +20,7 @@
 #include "concurrency/continuation.hpp"
 #include "foundation/logger.hpp"
 #include "foundation/process_info.hpp"
+#include "foundation/unique_file.hpp"
 #include "frame_queue.hpp"
 #include "media/media_error.hpp"
 #include "movie_encoder.hpp"
@@ -84,15 +85,16 @@ VideoComposition plainVideoComposition(const Composition& composition) {
 // A file beside the output that the export writes first; removed unless it was renamed.
 class PartialFile {
 public:
+    // Made with the mode any new file gets, which the result keeps when it is renamed.
     explicit PartialFile(const std::filesystem::path& output) {
-        std::string pattern = (output.parent_path() / ("." + output.filename().string() + ".XXXXXX")).string();
-        const int descriptor = mkstemp(pattern.data());
-        if (descriptor < 0) {
-            throw MediaError(MediaError::exportFailed,
-                             "Cannot write beside " + output.string() + ": " + std::strerror(errno));
+        try {
+            const auto prefix = output.parent_path() / ("." + output.filename().string() + ".");
+            const auto file = foundation::createUniqueFile(prefix.string());
+            close(file.descriptor);
+            path_ = file.path;
+        } catch (const foundation::Error& error) {
+            throw MediaError(MediaError::exportFailed, "Cannot write beside " + output.string() + ": " + error.what());
         }
-        close(descriptor);
-        path_ = pattern;
     }
     ~PartialFile() {
         if (!path_.empty()) std::remove(path_.c_str());

@@ -91,10 +91,13 @@ bool StreamDecoder::next(AVFrame* frame) {
 }
 
 void StreamDecoder::feed() {
+    const bool failOnDamage = options_.onDamage == DecoderOptions::OnDamage::fail;
     while (true) {
         int status = av_read_frame(input_.get(), packet_.get());
-        if (status < 0 && status != AVERROR_EOF && options_.onDamage == DecoderOptions::OnDamage::fail) {
-            fail("Cannot read", status);
+        if (status < 0 && status != AVERROR_EOF && failOnDamage) fail("Cannot read", status);
+        if (status == AVERROR_EOF && failOnDamage && endsBeforeItsData()) {
+            throw MediaError(options_.failure, "Cannot read " + path_.string() +
+                                                   " to its end: the file was cut short (its data stops early)");
         }
         if (status < 0) {
             draining_ = true;
@@ -105,6 +108,10 @@ void StreamDecoder::feed() {
             av_packet_unref(packet_.get());
             continue;
         }
+        if ((packet_->flags & AV_PKT_FLAG_CORRUPT) != 0 && failOnDamage) {
+            av_packet_unref(packet_.get());
+            throw MediaError(options_.failure, "Cannot read " + path_.string() + ": a packet is incomplete");
+        }
         status = avcodec_send_packet(decoder_.get(), packet_.get());
         av_packet_unref(packet_.get());
         if (status == 0) return;
@@ -112,6 +119,22 @@ void StreamDecoder::feed() {
             fail("Cannot decode", status);
         }
     }
+}
+
+// A movie whose index is written before its data (as a recording made for streaming is) still
+// lists every packet when the file was cut short; the demuxer then meets the end of the file
+// as if the stream had ended.
+bool StreamDecoder::endsBeforeItsData() const {
+    if (!input_->pb) return false;
+    const std::int64_t fileSize = avio_size(input_->pb);
+    if (fileSize <= 0) return false;
+    AVStream* source = input_->streams[streamIndex_];
+    const int entries = avformat_index_get_entries_count(source);
+    for (int index = 0; index < entries; ++index) {
+        const AVIndexEntry* entry = avformat_index_get_entry(source, index);
+        if (entry && entry->pos + entry->size > fileSize) return true;
+    }
+    return false;
 }
 
 void StreamDecoder::seek(double seconds) {

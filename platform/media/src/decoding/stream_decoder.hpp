@@ -19,7 +19,8 @@ struct DecoderOptions {
     // The error code of every MediaError the decoder throws.
     MediaError::Code failure = MediaError::cannotOpen;
     // What a read or decoding failure in the middle of the stream does: a player goes on with
-    // what it has (the frame is skipped, a failed read ends the stream); an export fails.
+    // what it has (the frame is skipped, a failed read ends the stream); an export fails, also
+    // when the file ends before the data its index lists (a recording cut short).
     enum class OnDamage { skip, fail } onDamage = OnDamage::skip;
     // Where frame times count from: the file's start, which keeps a movie's picture and sound in
     // step, or the stream's own first time.
@@ -58,6 +59,8 @@ private:
     StreamDecoder(const std::filesystem::path& path, OpenedStream opened, DecoderOptions options);
     // Hands the decoder the stream's next packet, or the end of the stream.
     void feed();
+    // Whether the file's index places packets of the stream beyond the file's end.
+    bool endsBeforeItsData() const;
     [[noreturn]] void fail(const std::string& what, int status) const;
     // The origin of the frame times, in seconds of the file's clock.
     double originSeconds() const;

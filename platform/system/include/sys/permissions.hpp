@@ -69,7 +69,8 @@ public:
     using PromptAnswer = std::function<void(bool granted)>;
     using PromptHandler = std::function<void(PermissionKind kind, PromptAnswer answer)>;
 
-    // Answers are kept in `file` (a property list, written atomically), read here if present.
+    // Answers are kept in `file` (a property list, written atomically), read here if present. A
+    // damaged or unreadable file is reported and moved aside, as the preferences are.
     PermissionStore(std::filesystem::path file, PermissionPolicies policies);
     ~PermissionStore();
     PermissionStore(PermissionStore&&) noexcept;

@@ -41,9 +41,10 @@ class ComponentElement;
 
 // A view of your own: a value with a body made of other views. Its fields are its inputs
 // (and its State, StateObject and ObservedObject members); the framework evaluates body()
-// whenever the view is installed or something it reads changes.
+// whenever the view is installed or something it reads changes. (View itself is tested first:
+// asking whether View is copyable while View's constructors are being chosen recurses in clang.)
 template <typename T>
-concept ViewComponent = std::copy_constructible<T> && !std::derived_from<T, View> && requires(const T& view) {
+concept ViewComponent = !std::derived_from<T, View> && std::copy_constructible<T> && requires(const T& view) {
     { view.body() } -> std::convertible_to<View>;
 };
 

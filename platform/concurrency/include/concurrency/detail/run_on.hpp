@@ -46,6 +46,7 @@ struct CancellationRelay {
     asio::cancellation_signal signal;
 };
 
+// An aggregate: made with braces, since clang 14 cannot make aggregates from parentheses.
 template <typename Executor>
 struct RelayCancellation {
     std::shared_ptr<CancellationRelay<Executor>> relay;
@@ -63,7 +64,7 @@ struct InitiateRunOn {
     void operator()(Handler handler, Executor executor, asio::awaitable<R> work) const {
         auto relay = std::make_shared<CancellationRelay<Executor>>(executor);
         auto callerSlot = asio::get_associated_cancellation_slot(handler);
-        if (callerSlot.is_connected()) callerSlot.template emplace<RelayCancellation<Executor>>(relay);
+        if (callerSlot.is_connected()) callerSlot.template emplace<RelayCancellation<Executor>>(RelayCancellation<Executor>{relay});
 
         auto callerExecutor = asio::get_associated_executor(handler);
         auto complete = [handler = std::move(handler), relay](std::exception_ptr error, auto&&... result) mutable {

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "foundation/error.hpp"
+
+namespace foundation {
+
+// Arrays and objects nested deeper than this in JSON from outside are damaged input.
+inline constexpr std::size_t kMaximumJSONDepth = 512;
+
+// Why JSON text was refused: malformed, or nested too deeply. The description says which.
+class JSONReadingError : public Error {
+public:
+    explicit JSONReadingError(std::string description);
+};
+
+// Parses JSON that comes from outside (the remote configuration, the catalogue, the vocabulary,
+// documents). Text nested deeper than kMaximumJSONDepth is refused like malformed text, so that
+// whatever walks the document afterwards (reading, copying, printing it) recurses only so far.
+// Throws JSONReadingError.
+nlohmann::json parseJSON(std::string_view text);
+
+}  // namespace foundation
