@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <optional>
 
 #include "concurrency/main_actor.hpp"
 #include "foundation/error.hpp"
@@ -59,6 +61,8 @@ struct Window::State {
     SDL_Texture* texture = nullptr;
     int pixelWidth = 0;
     int pixelHeight = 0;
+    // What the window shows, drawn by the screen and copied into the texture.
+    std::optional<graphics::Bitmap> picture;
     std::unique_ptr<Screen> screen;
     std::unique_ptr<PermissionPrompt> prompt;
     bool open = false;
@@ -115,24 +119,16 @@ struct Window::State {
     }
 
     void present() {
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
-            log().error("Could not draw the window: %s", SDL_GetError());
-            return;
-        }
-        cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels),
-                                                                        CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, pitch);
-        cairo_t* context = cairo_create(surface);
         {
-            graphics::Canvas canvas(context);
+            graphics::Canvas canvas(*picture);
             canvas.scale(options.scale, options.scale);
             screen->draw(canvas);
         }
-        cairo_destroy(context);
-        cairo_surface_flush(surface);
-        cairo_surface_destroy(surface);
-        SDL_UnlockTexture(texture);
+        cairo_surface_flush(picture->surface());
+        if (SDL_UpdateTexture(texture, nullptr, picture->data(), picture->stride()) != 0) {
+            log().error("Could not draw the window: %s", SDL_GetError());
+            return;
+        }
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
@@ -175,6 +171,7 @@ Window::Window(View root, WindowOptions options) : state_(std::make_unique<State
         state.release();
         throw foundation::Error("ui.window", 2, "Could not open the window: " + reason);
     }
+    state.picture.emplace(state.pixelWidth, state.pixelHeight);
     state.screen = std::make_unique<Screen>(std::move(root), metrics);
     state.prompt = std::make_unique<PermissionPrompt>(*state.screen);
     Clipboard::install([](const std::string& text) { SDL_SetClipboardText(text.c_str()); },
@@ -199,6 +196,14 @@ Screen& Window::screen() { return *state_->screen; }
 bool Window::isOpen() const { return state_->open; }
 
 std::uint64_t Window::frameCount() const { return state_->frames; }
+
+graphics::Bitmap Window::lastFrame() const {
+    const graphics::Bitmap& picture = *state_->picture;
+    graphics::Bitmap copy(picture.width(), picture.height());
+    std::memcpy(copy.data(), picture.data(), static_cast<std::size_t>(picture.stride()) * picture.height());
+    copy.markDirty();
+    return copy;
+}
 
 void Window::close() { state_->open = false; }
 

@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "graphics/bitmap.hpp"
 #include "ui/screen.hpp"
 
 namespace ui {
@@ -47,6 +48,8 @@ public:
     bool isOpen() const;
     // How many times the window has been drawn.
     std::uint64_t frameCount() const;
+    // A copy of the picture the window showed last, in pixels (points times the scale).
+    graphics::Bitmap lastFrame() const;
 
 private:
     struct State;
