@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstring>
 #include <optional>
+#include <string_view>
+
+#include <strings.h>
 
 #include "concurrency/main_actor.hpp"
 #include "foundation/error.hpp"
@@ -31,6 +34,25 @@ constexpr double wheelStep = 40;
 constexpr auto frameInterval = std::chrono::milliseconds(16);
 // Time the main actor's queue may take between two frames.
 constexpr auto queueBudget = std::chrono::milliseconds(8);
+
+// Whether SDL's video driver shows windows on a screen. SDL falls back to its drivers without
+// one (offscreen, dummy, evdev) when no display answers; they count only when SDL_VIDEODRIVER
+// (a driver name or a comma-separated list of them) asks for them.
+bool showsWindows(const char* driver) {
+    if (!driver || !*driver) return false;
+    if (strcasecmp(driver, "offscreen") != 0 && strcasecmp(driver, "dummy") != 0 && strcasecmp(driver, "evdev") != 0) {
+        return true;
+    }
+    const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    std::string_view list = requested ? requested : "";
+    while (!list.empty()) {
+        const auto comma = list.find(',');
+        const std::string name(list.substr(0, comma));
+        if (strcasecmp(name.c_str(), driver) == 0) return true;
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    return false;
+}
 
 std::optional<double> parseScale(const std::string& text) {
     double value = 0;
@@ -155,6 +177,11 @@ Window::Window(View root, WindowOptions options) : state_(std::make_unique<State
     state.options = std::move(options);
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         throw foundation::Error("ui.window", 1, std::string("No display to open the window on: ") + SDL_GetError());
+    }
+    if (!showsWindows(SDL_GetCurrentVideoDriver())) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw foundation::Error("ui.window", 3, "No display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY "
+                                                "names one that answers)");
     }
     const auto& metrics = state.options.metrics;
     state.pixelWidth = std::max(1, static_cast<int>(std::lround(metrics.size.width * state.options.scale)));

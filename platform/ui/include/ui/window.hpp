@@ -31,7 +31,8 @@ struct WindowOptions {
 // and the clipboard is the desktop's. Main thread only; one window at a time.
 class Window {
 public:
-    // Opens the window; throws foundation::Error when there is no display to open it on.
+    // Opens the window; throws foundation::Error when there is no display to open it on: no X11
+    // or Wayland display, unless SDL_VIDEODRIVER asks for SDL's offscreen or dummy driver.
     explicit Window(View root, WindowOptions options = WindowOptions::fromEnvironment());
     ~Window();
     Window(const Window&) = delete;
