@@ -1,5 +1,7 @@
 #include "analytics/default_analytics.hpp"
 
+#include <atomic>
+
 #include <asio/co_spawn.hpp>
 #include <asio/use_awaitable.hpp>
 #include <fmt/format.h>
@@ -19,6 +21,8 @@ struct DefaultAnalytics::State {
     // Touched only on the executor.
     Libraries libraries;
     bool isDebug = false;
+    // Deliveries started and not yet ended, from any thread.
+    std::atomic<int> pendingDeliveries{0};
 };
 
 namespace {
@@ -47,8 +51,25 @@ asio::awaitable<DefaultAnalytics::Libraries> readLibraries(std::shared_ptr<State
     co_return state->libraries;
 }
 
+// Counts one delivery as pending for as long as it lives (it moves into the delivery's frame,
+// which ends however the delivery does).
+class PendingDelivery {
+public:
+    explicit PendingDelivery(std::shared_ptr<State> state) : state_(std::move(state)) { ++state_->pendingDeliveries; }
+    PendingDelivery(PendingDelivery&& other) noexcept = default;
+    PendingDelivery(const PendingDelivery&) = delete;
+    PendingDelivery& operator=(const PendingDelivery&) = delete;
+    PendingDelivery& operator=(PendingDelivery&&) = delete;
+    ~PendingDelivery() {
+        if (state_) --state_->pendingDeliveries;
+    }
+
+private:
+    std::shared_ptr<State> state_;
+};
+
 // The delivery of one event, on the shared pool; it visits the actor only to read.
-asio::awaitable<void> deliver(std::shared_ptr<State> state, AnalyticsEvent event) {
+asio::awaitable<void> deliver(std::shared_ptr<State> state, AnalyticsEvent event, [[maybe_unused]] PendingDelivery pending) {
     const std::string description = parameterDescription(event.analyticsParams);
 
     auto debugRead = asio::co_spawn(state->executor, readDebug(state), asio::use_awaitable);
@@ -75,8 +96,10 @@ asio::awaitable<void> DefaultAnalytics::add(Libraries libraries) {
 asio::awaitable<void> DefaultAnalytics::setDebug(bool isDebug) { return onActor(storeDebug(state_, isDebug)); }
 
 void DefaultAnalytics::send(const AnalyticsEvent& event) {
-    concurrency::spawn(concurrency::sharedPool().get_executor(), deliver(state_, event));
+    concurrency::spawn(concurrency::sharedPool().get_executor(), deliver(state_, event, PendingDelivery(state_)));
 }
+
+bool DefaultAnalytics::hasPendingDeliveries() const { return state_->pendingDeliveries.load() > 0; }
 
 std::vector<std::string> DefaultAnalytics::describe(const AnalyticsParams& params) {
     std::vector<std::string> entries;

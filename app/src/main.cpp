@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "analytics/analytics.hpp"
 #include "app/app_readiness.hpp"
 #include "app/application_delegate.hpp"
 #include "app/application_router.hpp"
@@ -16,6 +17,8 @@
 #include "foundation/process_info.hpp"
 #include "foundation/error.hpp"
 #include "foundation/text.hpp"
+#include "foundation/url.hpp"
+#include "registry/registry.hpp"
 #include "shell/quimbel_app_view.hpp"
 #include "sys/application.hpp"
 #include "sys/user_notifications.hpp"
@@ -24,6 +27,8 @@
 namespace {
 
 constexpr auto kStartupTimeout = std::chrono::seconds(60);
+// How long the headless run gives what start-up sent to analytics before it exits.
+constexpr auto kDeliveryTimeout = std::chrono::seconds(2);
 
 // The run without a window (QUIMBEL_HEADLESS=1): start-up runs to its end, as far as the router
 // leaving the splash, then the program exits; 1 when start-up does not finish in time.
@@ -40,6 +45,12 @@ int runHeadless(sys::Application& application) {
     }
     const char* screen = router->state().get() == quimbel::ApplicationState::main ? "main" : "onboarding";
     log.debug("Start-up finished, showing the %s screen", screen);
+    // The ready steps' events ("AppLaunched") are delivered on the pool: let them arrive.
+    const auto analytics = common::sharedRegistry().resolve<common::Analytics>();
+    if (!concurrency::MainActor::shared().runUntil([&analytics] { return !analytics->hasPendingDeliveries(); },
+                                                   kDeliveryTimeout)) {
+        log.error("Analytics deliveries still pending after %ld seconds", static_cast<long>(kDeliveryTimeout.count()));
+    }
     std::fprintf(stderr, "Quimbel: start-up finished; the %s screen would show now\n", screen);
     application.resignActive();
     return 0;

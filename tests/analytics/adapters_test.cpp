@@ -23,9 +23,9 @@ using common::AnalyticsEvent;
 using common::AnalyticsParams;
 
 AnalyticsEvent launched() {
-    return {.analyticsName = "AppLaunched", .analyticsParams = AnalyticsParams{{"count", std::int64_t{3}}}};
+    return {"AppLaunched", AnalyticsParams{{"count", std::int64_t{3}}}, std::nullopt, std::nullopt};
 }
-AnalyticsEvent bare() { return {.analyticsName = "EmojiScreenPresented"}; }
+AnalyticsEvent bare() { return {"EmojiScreenPresented", std::nullopt, std::nullopt, std::nullopt}; }
 
 class AdaptersTest : public ::testing::Test {
 protected:

@@ -130,6 +130,30 @@ TEST(DefaultAnalyticsTest, WithoutAdaptersTheEventIsOnlyLogged) {
     EXPECT_TRUE(eventually([&] { return capture.contains("Sending EmojiScreenPresented"); }));
 }
 
+TEST(DefaultAnalyticsTest, ADeliveryIsPendingUntilEveryAdapterHasBeenOffered) {
+    Journal journal;
+    Gate gate;
+    auto held = std::make_shared<RecordingLibrary>("A", journal);
+    held->holdSend("AppLaunched", gate);
+    auto analytics = std::make_shared<DefaultAnalytics>(
+        DefaultAnalytics::Libraries{held, std::make_shared<RecordingLibrary>("B", journal)});
+    EXPECT_FALSE(analytics->hasPendingDeliveries());
+
+    analytics->send(named("AppLaunched"));
+    EXPECT_TRUE(analytics->hasPendingDeliveries()) << "from the moment of the send";
+    ASSERT_TRUE(journal.waitFor("A.send(AppLaunched)"));
+    EXPECT_TRUE(analytics->hasPendingDeliveries());
+    gate.open();
+    ASSERT_TRUE(journal.waitFor("B.sent(AppLaunched)"));
+    EXPECT_TRUE(eventually([&] { return !analytics->hasPendingDeliveries(); }));
+
+    // A skipped event is pending until it has been logged as skipped.
+    await(analytics->setDebug(true));
+    analytics->send(named("EmojiScreenPresented"));
+    EXPECT_TRUE(analytics->hasPendingDeliveries());
+    EXPECT_TRUE(eventually([&] { return !analytics->hasPendingDeliveries(); }));
+}
+
 TEST(DefaultAnalyticsTest, TheFacadeMayGoAwayWhileADeliveryRuns) {
     Journal journal;
     Gate gate;

@@ -254,12 +254,12 @@ def paw_trail(doc, start, direction, steps, size, first_opacity, last_opacity):
 
 
 def paw_background(corner):
-    """Paw prints walking out of one corner of a 393 × 552 frame."""
+    """Paw prints walking out of one corner of a 393 × 552 frame, each print whole inside it."""
     doc = Document(393, 552, comment=f"Paw prints for the {corner} of the sound board's wallpaper.")
     items = []
-    items += paw_trail(doc, (30, -20), 62, 9, 44, 0.34, 0.08)
-    items += paw_trail(doc, (-30, 150), 30, 6, 34, 0.26, 0.07)
-    items += paw_trail(doc, (200, -30), 100, 4, 30, 0.2, 0.07)
+    items += paw_trail(doc, (30, 36), 62, 9, 44, 0.34, 0.08)
+    items += paw_trail(doc, (14, 150), 30, 6, 34, 0.26, 0.07)
+    items += paw_trail(doc, (200, 16), 100, 4, 30, 0.2, 0.07)
     for x, y, s, o in ((120, 60, 22, 0.6), (300, 40, 16, 0.45), (60, 290, 14, 0.4),
                        (250, 190, 12, 0.35), (170, 330, 10, 0.3), (346, 120, 12, 0.4)):
         items.append(shapes.sparkle(x, y, s, opacity=o))

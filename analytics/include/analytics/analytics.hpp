@@ -14,6 +14,9 @@ public:
     virtual asio::awaitable<void> setDebug(bool isDebug) = 0;
     // Hands one event to the facade and returns at once, from any thread.
     virtual void send(const AnalyticsEvent& event) = 0;
+    // Whether an event handed over is still on its way to the adapters (a process about to end
+    // waits for it); from any thread.
+    virtual bool hasPendingDeliveries() const { return false; }
 };
 
 }  // namespace common

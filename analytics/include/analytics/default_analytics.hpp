@@ -30,6 +30,8 @@ public:
 
     asio::awaitable<void> setDebug(bool isDebug) override;
     void send(const AnalyticsEvent& event) override;
+    // True from a send() until its delivery has offered the event to the adapters (or ended).
+    bool hasPendingDeliveries() const override;
 
     // The parameters as the log shows them, one text per entry in the map's order:
     // 0:(key: "count", value: 3). Texts are quoted and escaped; doubles are written in their

@@ -149,6 +149,72 @@ View backButton(std::size_t depth, const std::function<void(std::size_t)>& popTo
                       .contentShape(Rectangle()));
 }
 
+// ---- The bar's row: the leading items, the principal item and the trailing items.
+
+constexpr double barSidePadding = 16;
+// The least space between the principal item and the items beside it.
+constexpr double principalGap = 8;
+
+class BarRowElement final : public Element {
+public:
+    BarRowElement(std::vector<View> leading, std::optional<View> principal, std::vector<View> trailing)
+        : leading(std::move(leading)), principal(std::move(principal)), trailing(std::move(trailing)) {}
+    std::unique_ptr<Behavior> makeBehavior() const override;
+    std::vector<View> leading;
+    std::optional<View> principal;
+    std::vector<View> trailing;
+};
+
+// The items sit at the row's ends; the principal item stays centred on the bar and is offered
+// only the width left free on both sides of the centre by the wider group of items, so that a
+// long title shrinks or is cut rather than running under them.
+class BarRowBehavior final : public Behavior {
+public:
+    void update(Node& node) override {
+        const auto& element = node.elementAs<BarRowElement>();
+        node.reconcileChildren(
+            {HStack(element.leading), element.principal.value_or(View()), HStack(element.trailing)});
+    }
+
+    Size sizeThatFits(Node&, ProposedSize proposal) override {
+        return proposal.replacingUnspecified({0, inlineBarHeight});
+    }
+
+    void placeChildren(Node& node, const LayoutContext& context) override {
+        std::vector<Node*> parts;
+        for (const auto& child : node.children()) {
+            if (!child->isRemoving()) parts.push_back(child.get());
+        }
+        if (parts.size() != 3) return;
+        Node& leading = *parts[0];
+        Node& principal = *parts[1];
+        Node& trailing = *parts[2];
+        const Rect& frame = node.frame();
+        const Rect inner = frame.insetBy(barSidePadding, 0);
+        const ProposedSize natural{std::nullopt, inner.height()};
+        const Size leadingSize = leading.sizeThatFits(natural);
+        const Size trailingSize = trailing.sizeThatFits(natural);
+        leading.place(Rect(inner.minX(), inner.midY() - leadingSize.height / 2, leadingSize.width, leadingSize.height),
+                      context);
+        trailing.place(Rect(inner.maxX() - trailingSize.width, inner.midY() - trailingSize.height / 2,
+                            trailingSize.width, trailingSize.height),
+                       context);
+
+        const double items = std::max(leadingSize.width, trailingSize.width);
+        const double side = items > 0 ? items + principalGap : 0;
+        const double free = std::max(0.0, inner.width() - 2 * side);
+        Size size = principal.sizeThatFits({free, inner.height()});
+        size.width = std::min(size.width, free);
+        size.height = std::min(size.height, inner.height());
+        principal.place(Rect(frame.midX() - size.width / 2, frame.midY() - size.height / 2, size.width, size.height),
+                        context);
+    }
+
+    std::string kindName() const override { return "navigationBarRow"; }
+};
+
+std::unique_ptr<Behavior> BarRowElement::makeBehavior() const { return std::make_unique<BarRowBehavior>(); }
+
 class BarBehavior final : public Behavior {
 public:
     void update(Node& node) override {
@@ -174,17 +240,15 @@ public:
         if (!principal && preferences.title && !large_) {
             principal = Text(*preferences.title).font(Font::system(17, FontWeight::semibold));
         }
-        std::vector<View> row = std::move(leading);
-        row.push_back(Spacer());
-        row.insert(row.end(), trailing.begin(), trailing.end());
-        View inlineRow = ZStack({HStack(std::move(row)).padding(Edges::horizontal(), 16), principal.value_or(View())})
-                             .frame(std::nullopt, inlineBarHeight);
+        View inlineRow =
+            View(std::make_shared<BarRowElement>(std::move(leading), std::move(principal), std::move(trailing)))
+                .frame(std::nullopt, inlineBarHeight);
         View content = inlineRow;
         if (large_) {
             content = VStack({.alignment = HorizontalAlignment::leading, .spacing = 0},
                              {inlineRow, Text(preferences.title.value_or(""))
                                              .font(Font::system(34, FontWeight::bold))
-                                             .padding(Edges::horizontal(), 16)
+                                             .padding(Edges::horizontal(), barSidePadding)
                                              .frame({.maxWidth = infinity, .minHeight = largeTitleHeight,
                                                      .maxHeight = largeTitleHeight, .alignment = Alignment::leading})});
         }

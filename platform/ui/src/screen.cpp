@@ -321,15 +321,16 @@ void Screen::settle() {
 
 // ---- Drawing
 
-bool Screen::isAnimating() const {
-    const auto time = now();
+bool Screen::isAnimating() const { return isAnimatingAt(now()); }
+
+bool Screen::isAnimatingAt(concurrency::TimePoint time) const {
     if (rootLayer_->node->isAnimating(time)) return true;
     return std::any_of(presented_.begin(), presented_.end(), [time](const auto& layer) {
         return layer->appearance.isAnimating(time) || layer->node->isAnimating(time);
     });
 }
 
-bool Screen::needsDisplay() const { return needsDisplay_ || isAnimating(); }
+bool Screen::needsDisplay() const { return needsDisplay_ || drewUnfinishedAnimation_ || isAnimating(); }
 
 void Screen::setNeedsDisplay() { needsDisplay_ = true; }
 
@@ -372,6 +373,9 @@ void Screen::draw(graphics::Canvas& canvas) {
         }
     }
     needsDisplay_ = false;
+    // An animation that ends before the next draw leaves nothing animating then: this draw
+    // showed an in-between state, so the next one is still due.
+    drewUnfinishedAnimation_ = isAnimatingAt(time);
     settle();
 }
 

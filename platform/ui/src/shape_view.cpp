@@ -22,6 +22,9 @@ public:
     PaintElement(Shape::Outline outline, std::optional<ShapeStyle> fill,
                  std::optional<std::pair<ShapeStyle, graphics::StrokeStyle>> stroke, std::string kind)
         : outline(std::move(outline)), fill(std::move(fill)), stroke(std::move(stroke)), kind(std::move(kind)) {}
+    // A filled area without a stroke (a colour or a gradient as a view). The absent stroke is
+    // made here rather than moved in: g++ takes the moved empty optional for uninitialised.
+    PaintElement(ShapeStyle fill, std::string kind) : fill(std::move(fill)), kind(std::move(kind)) {}
     std::unique_ptr<Behavior> makeBehavior() const override;
 
     Shape::Outline outline;
@@ -179,7 +182,7 @@ Capsule::Capsule()
 namespace detail {
 namespace {
 View filling(ShapeStyle style, std::string kind) {
-    return View(std::make_shared<PaintElement>(nullptr, std::move(style), std::nullopt, std::move(kind)));
+    return View(std::make_shared<PaintElement>(std::move(style), std::move(kind)));
 }
 }  // namespace
 }  // namespace detail

@@ -6,6 +6,11 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstring>
+#include <optional>
+#include <string_view>
+
+#include <strings.h>
 
 #include "concurrency/main_actor.hpp"
 #include "foundation/error.hpp"
@@ -30,6 +35,25 @@ constexpr double wheelStep = 40;
 constexpr auto frameInterval = std::chrono::milliseconds(16);
 // Time the main actor's queue may take between two frames.
 constexpr auto queueBudget = std::chrono::milliseconds(8);
+
+// Whether SDL's video driver shows windows on a screen. SDL falls back to its drivers without
+// one (offscreen, dummy, evdev) when no display answers; they count only when SDL_VIDEODRIVER
+// (a driver name or a comma-separated list of them) asks for them.
+bool showsWindows(const char* driver) {
+    if (!driver || !*driver) return false;
+    if (strcasecmp(driver, "offscreen") != 0 && strcasecmp(driver, "dummy") != 0 && strcasecmp(driver, "evdev") != 0) {
+        return true;
+    }
+    const char* requested = SDL_GetHint(SDL_HINT_VIDEODRIVER);
+    std::string_view list = requested ? requested : "";
+    while (!list.empty()) {
+        const auto comma = list.find(',');
+        const std::string name(list.substr(0, comma));
+        if (strcasecmp(name.c_str(), driver) == 0) return true;
+        list = comma == std::string_view::npos ? std::string_view() : list.substr(comma + 1);
+    }
+    return false;
+}
 
 std::optional<double> parseScale(const std::string& text) {
     double value = 0;
@@ -60,6 +84,8 @@ struct Window::State {
     SDL_Texture* texture = nullptr;
     int pixelWidth = 0;
     int pixelHeight = 0;
+    // What the window shows, drawn by the screen and copied into the texture.
+    std::optional<graphics::Bitmap> picture;
     std::unique_ptr<Screen> screen;
     std::unique_ptr<PermissionPrompt> prompt;
     bool open = false;
@@ -116,24 +142,16 @@ struct Window::State {
     }
 
     void present() {
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(texture, nullptr, &pixels, &pitch) != 0) {
-            log().error("Could not draw the window: %s", SDL_GetError());
-            return;
-        }
-        cairo_surface_t* surface = cairo_image_surface_create_for_data(static_cast<unsigned char*>(pixels),
-                                                                        CAIRO_FORMAT_ARGB32, pixelWidth, pixelHeight, pitch);
-        cairo_t* context = cairo_create(surface);
         {
-            graphics::Canvas canvas(context);
+            graphics::Canvas canvas(*picture);
             canvas.scale(options.scale, options.scale);
             screen->draw(canvas);
         }
-        cairo_destroy(context);
-        cairo_surface_flush(surface);
-        cairo_surface_destroy(surface);
-        SDL_UnlockTexture(texture);
+        cairo_surface_flush(picture->surface());
+        if (SDL_UpdateTexture(texture, nullptr, picture->data(), picture->stride()) != 0) {
+            log().error("Could not draw the window: %s", SDL_GetError());
+            return;
+        }
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
@@ -161,6 +179,11 @@ Window::Window(View root, WindowOptions options) : state_(std::make_unique<State
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         throw foundation::Error("ui.window", 1, std::string("No display to open the window on: ") + SDL_GetError());
     }
+    if (!showsWindows(SDL_GetCurrentVideoDriver())) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        throw foundation::Error("ui.window", 3, "No display to open the window on (neither DISPLAY nor WAYLAND_DISPLAY "
+                                                "names one that answers)");
+    }
     const auto& metrics = state.options.metrics;
     state.pixelWidth = std::max(1, static_cast<int>(std::lround(metrics.size.width * state.options.scale)));
     state.pixelHeight = std::max(1, static_cast<int>(std::lround(metrics.size.height * state.options.scale)));
@@ -176,6 +199,7 @@ Window::Window(View root, WindowOptions options) : state_(std::make_unique<State
         state.release();
         throw foundation::Error("ui.window", 2, "Could not open the window: " + reason);
     }
+    state.picture.emplace(state.pixelWidth, state.pixelHeight);
     state.screen = std::make_unique<Screen>(std::move(root), metrics);
     state.prompt = std::make_unique<PermissionPrompt>(*state.screen);
     Clipboard::install([](const std::string& text) { SDL_SetClipboardText(text.c_str()); },
@@ -200,6 +224,14 @@ Screen& Window::screen() { return *state_->screen; }
 bool Window::isOpen() const { return state_->open; }
 
 std::uint64_t Window::frameCount() const { return state_->frames; }
+
+graphics::Bitmap Window::lastFrame() const {
+    const graphics::Bitmap& picture = *state_->picture;
+    graphics::Bitmap copy(picture.width(), picture.height());
+    std::memcpy(copy.data(), picture.data(), static_cast<std::size_t>(picture.stride()) * picture.height());
+    copy.markDirty();
+    return copy;
+}
 
 void Window::close() { state_->open = false; }
 

@@ -13,6 +13,7 @@
 #include "screen_test_support.hpp"
 #include "ui/testing.hpp"
 #include "ui/ui.hpp"
+#include "views/display_title.hpp"
 
 namespace quimbel {
 namespace {
@@ -160,15 +161,33 @@ TEST_F(EmojiPlayerViewTest, BackStopsTheSoundBeforeLeaving) {
     }
 }
 
-TEST_F(EmojiPlayerViewTest, ALongNameStaysOnOneLine) {
-    const std::string name = "A very long name for a cat sound that goes on and on";
-    ViewTester tester(screen(name));
-    const auto title = tester.findText(name);
-    ASSERT_TRUE(title);
-    const auto layout = testing::layoutOf(title);
-    EXPECT_EQ(layout.lineCount(), 1);
-    EXPECT_NEAR(layout.scaleFactor(), 0.8, 0.01);
-    EXPECT_TRUE(layout.isTruncated());
+TEST_F(EmojiPlayerViewTest, ALongNameShrinksThenIsCutBetweenTheBarsItems) {
+    struct Case {
+        const char* locale;
+        std::string name;
+    };
+    const Case cases[] = {
+        {"en_US.UTF-8", "A very long name for a cat sound that goes on and on"},
+        {"ru_RU.UTF-8", "Очень длинное имя для кошачьего звука, которое всё тянется"},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.locale);
+        quimbel::testing::LocaleScope language{test.locale};
+        ViewTester tester(screen(test.name));
+        const auto title = tester.findText(displayTitle(test.name));
+        ASSERT_TRUE(title);
+        const auto layout = testing::layoutOf(title);
+        EXPECT_EQ(layout.lineCount(), 1);
+        EXPECT_NEAR(layout.scaleFactor(), 0.8, 0.01);
+        EXPECT_TRUE(layout.isTruncated());
+        // Clear of the back button, and as far from the other edge: centred on the bar.
+        const auto back = tester.findImage("back");
+        ASSERT_TRUE(back);
+        EXPECT_GE(title.frame().minX(), back.frame().maxX());
+        EXPECT_LE(title.frame().maxX(), 393 - back.frame().maxX());
+        EXPECT_NEAR(title.frame().midX(), centre.x, 0.01);
+        tester.writePNG(testing::screensOutput() / ("emoji_player_long_title_" + std::string(test.locale, 2) + ".png"), 2);
+    }
 }
 
 }  // namespace

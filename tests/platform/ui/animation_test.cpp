@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include "test_models.hpp"
 #include "ui/testing.hpp"
 #include "ui/ui.hpp"
@@ -55,6 +57,28 @@ struct Appearing {
         return ZStack({Color::white(), If(controls->shown.get(), Color::black().frame(100, 100).transition(transition))});
     }
 };
+
+// A frame loop draws only when the screen asks for it; an animation that ends between two
+// frames must still get its finished state drawn.
+TEST(Animation, ADrawThatCaughtAnAnimationBeforeItsEndAsksForOneMore) {
+    auto controls = std::make_shared<Controls>();
+    ViewTester tester(Mover{controls});
+    tester.render();
+    EXPECT_FALSE(tester.screen().needsDisplay());
+
+    withDefaultAnimation([&] { controls->x = 100; });
+    tester.settle();
+    tester.clock().advance(std::chrono::milliseconds(200));
+    ASSERT_TRUE(tester.screen().isAnimating());
+    tester.render();
+    // The animation ends before the next frame: nothing animates any more, yet the last
+    // picture shows the box on its way.
+    tester.clock().advance(std::chrono::milliseconds(300));
+    ASSERT_FALSE(tester.screen().isAnimating());
+    EXPECT_TRUE(tester.screen().needsDisplay());
+    tester.render();
+    EXPECT_FALSE(tester.screen().needsDisplay()) << "the finished state has been drawn";
+}
 
 TEST(Animation, ATransitionInsertsAndRemovesWithItsEffect) {
     auto controls = std::make_shared<Controls>();

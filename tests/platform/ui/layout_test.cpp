@@ -154,6 +154,36 @@ TEST(SafeArea, APagerUnderTheInsetsLaysItsPagesOutInTheirSafePart) {
     EXPECT_TRUE(rectNear(inside.findKind("Color").visualFrame(), Rect(0, 0, 393, 852)));
 }
 
+TEST(NavigationBarLayout, ThePrincipalItemStaysCentredInTheSpaceTheItemsLeave) {
+    // A leading item of 60 and a trailing one of 30: the principal item keeps 60 + 8 clear of
+    // both of the bar's inner edges (16 from the screen's), so it stays centred.
+    auto bar = [](const std::string& title) {
+        return NavigationStack(Color::white().toolbar(
+            {ToolbarItem{ToolbarPlacement::leading, Color::black().frame(60, 30).id("leading")},
+             ToolbarItem{ToolbarPlacement::principal,
+                         Text(title).lineLimit(1).minimumScaleFactor(0.8).truncationMode(TruncationMode::tail)},
+             ToolbarItem{ToolbarPlacement::trailing, Color::black().frame(30, 30).id("trailing")}}));
+    };
+    const double clear = 16 + 60 + 8;
+
+    ViewTester longTitle(bar("A title far too long for the bar between its two items, whatever the font"));
+    const auto title = longTitle.findText("A title far too long for the bar between its two items, whatever the font");
+    EXPECT_TRUE(rectNear(title.frame(), Rect(clear, title.frame().minY(), 393 - 2 * clear, title.frame().height())));
+    EXPECT_NEAR(title.frame().midY(), safeTop + 22, 0.5);
+    EXPECT_TRUE(rectNear(longTitle.findID("leading").frame(), Rect(16, safeTop + 7, 60, 30)));
+    EXPECT_TRUE(rectNear(longTitle.findID("trailing").frame(), Rect(393 - 16 - 30, safeTop + 7, 30, 30)));
+    const graphics::TextLayout cut(*title.text(), title.textStyle(), title.frame().size);
+    EXPECT_EQ(cut.lineCount(), 1);
+    EXPECT_NEAR(cut.scaleFactor(), 0.8, 0.01);
+    EXPECT_TRUE(cut.isTruncated());
+
+    ViewTester shortTitle(bar("Sound"));
+    const auto whole = shortTitle.findText("Sound");
+    EXPECT_NEAR(whole.frame().midX(), 393 / 2.0, 0.01);
+    EXPECT_LT(whole.frame().width(), 393 - 2 * clear);
+    EXPECT_FALSE(graphics::TextLayout("Sound", whole.textStyle(), whole.frame().size).isTruncated());
+}
+
 TEST(GeometryReaderLayout, PlacesContentTopLeadingAndReportsTheSpace) {
     GeometryProxy seen;
     ViewTester tester(VStack({Color::black().frame(std::nullopt, 100),

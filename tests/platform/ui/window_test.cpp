@@ -1,11 +1,6 @@
 // The window on a real X server (a private Xvfb): it opens, shows its screen and answers a
 // click that the server delivers.
 #include <dlfcn.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -17,61 +12,14 @@
 #include "graphics/bitmap.hpp"
 #include "ui/ui.hpp"
 #include "ui/window.hpp"
-
-extern char** environ;
+#include "virtual_display.hpp"
 
 namespace ui {
 namespace {
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
-
-// Starts a program and waits for it to end; answers its exit status.
-int runProgram(std::vector<std::string> arguments) {
-    std::vector<char*> argv;
-    for (auto& argument : arguments) argv.push_back(argument.data());
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return -1;
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-// A private X server for the test, on the display number it chooses.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        int fds[2];
-        if (pipe(fds) != 0) return;
-        std::vector<std::string> arguments{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "800x1000x24",
-                                           "-nolisten", "tcp"};
-        std::vector<char*> argv;
-        for (auto& argument : arguments) argv.push_back(argument.data());
-        argv.push_back(nullptr);
-        const bool started = posix_spawnp(&pid_, argv[0], nullptr, nullptr, argv.data(), environ) == 0;
-        close(fds[1]);
-        std::string number;
-        pollfd wait{fds[0], POLLIN, 0};
-        while (started && poll(&wait, 1, 10000) > 0) {
-            char c = 0;
-            if (read(fds[0], &c, 1) != 1 || c == '\n') break;
-            number += c;
-        }
-        close(fds[0]);
-        if (!number.empty()) name_ = ":" + number;
-    }
-    ~VirtualDisplay() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-    const std::string& name() const { return name_; }
-
-private:
-    pid_t pid_ = -1;
-    std::string name_;
-};
+using testing::VirtualDisplay;
 
 // Clicks through the server's test extension, as a user's mouse would.
 class XClicker {
@@ -110,8 +58,8 @@ private:
 };
 
 // The X server's picture of the whole screen.
-graphics::Bitmap screenshot(const std::string& display, const fs::path& file) {
-    EXPECT_EQ(runProgram({"import", "-display", display, "-window", "root", "png:" + file.string()}), 0);
+graphics::Bitmap screenshot(const VirtualDisplay& display, const fs::path& file) {
+    EXPECT_TRUE(display.screenshot("root", file));
     return graphics::Bitmap::readPNG(file);
 }
 
@@ -155,7 +103,7 @@ TEST(Window, OpensShowsItsScreenAndAnswersAClick) {
     fs::create_directories(folder);
     // The window of 393 × 852 is centred on the 800 × 1000 screen.
     const int left = (800 - 393) / 2, top = (1000 - 852) / 2;
-    const auto before = screenshot(display.name(), folder / "before.png");
+    const auto before = screenshot(display, folder / "before.png");
     EXPECT_TRUE(near(before.pixel(left + 20, top + 20), graphics::Color::rgb255(0, 0, 200)));
     EXPECT_TRUE(near(before.pixel(left + 196, top + 426), graphics::Color::white()));
 
@@ -163,7 +111,7 @@ TEST(Window, OpensShowsItsScreenAndAnswersAClick) {
     ASSERT_TRUE(runUntil([&] { return window.screen().root().findText("thanks").exists(); }));
     const auto drawn = window.frameCount();
     runUntil([&] { return window.frameCount() > drawn; });
-    const auto after = screenshot(display.name(), folder / "after.png");
+    const auto after = screenshot(display, folder / "after.png");
     EXPECT_TRUE(near(after.pixel(left + 20, top + 20), graphics::Color::rgb255(0, 200, 0)));
     fs::remove_all(folder);
 }

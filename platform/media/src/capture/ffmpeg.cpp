@@ -1,5 +1,6 @@
 #include "ffmpeg.hpp"
 
+#include <algorithm>
 #include <cstdarg>
 #include <mutex>
 #include <string>
@@ -7,6 +8,7 @@
 extern "C" {
 #include <libavdevice/avdevice.h>
 #include <libavutil/log.h>
+#include <libavutil/pixdesc.h>
 }
 
 #include "foundation/logger.hpp"
@@ -77,10 +79,50 @@ FramePtr referenceFrame(const AVFrame* frame) {
     return copy;
 }
 
+AVColorSpace colorMatrix(const AVFrame& frame) {
+    if (frame.colorspace == AVCOL_SPC_UNSPECIFIED) return frame.height >= 720 ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
+    return frame.colorspace;
+}
+
+bool isFullRange(const AVFrame& frame) {
+    if (frame.color_range != AVCOL_RANGE_UNSPECIFIED) return frame.color_range == AVCOL_RANGE_JPEG;
+    switch (frame.format) {
+    case AV_PIX_FMT_YUVJ420P:
+    case AV_PIX_FMT_YUVJ422P:
+    case AV_PIX_FMT_YUVJ444P:
+    case AV_PIX_FMT_YUVJ440P:
+    case AV_PIX_FMT_YUVJ411P: return true;
+    default: return false;
+    }
+}
+
+namespace {
+
+// Sets the converter's reading of the frame's samples, unless it reads them so already (the
+// tables are made anew on every change).
+void setColorDetails(SwsContext* converter, const AVFrame& frame) {
+    const AVPixFmtDescriptor* format = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(frame.format));
+    if (!format || (format->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL)) != 0) return;
+    const int* wanted = sws_getCoefficients(colorMatrix(frame));
+    const int fullRange = isFullRange(frame) ? 1 : 0;
+    int* matrix = nullptr;
+    int* outputMatrix = nullptr;
+    int range = 0, outputRange = 0, brightness = 0, contrast = 0, saturation = 0;
+    if (sws_getColorspaceDetails(converter, &matrix, &range, &outputMatrix, &outputRange, &brightness, &contrast,
+                                 &saturation) == 0 &&
+        range == fullRange && matrix && std::equal(wanted, wanted + 4, matrix)) {
+        return;
+    }
+    sws_setColorspaceDetails(converter, wanted, fullRange, sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+}
+
+}  // namespace
+
 SwsContext* bgraConverter(ScalerPtr& scaler, const AVFrame& frame) {
     scaler.reset(sws_getCachedContext(scaler.release(), frame.width, frame.height,
                                       static_cast<AVPixelFormat>(frame.format), frame.width, frame.height,
                                       AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+    if (scaler) setColorDetails(scaler.get(), frame);
     return scaler.get();
 }
 

@@ -81,8 +81,17 @@ private:
 // A new reference to the same frame data.
 FramePtr referenceFrame(const AVFrame* frame);
 
+// The colour matrix of a picture's samples: the one it names, else the one players assume,
+// BT.709 for pictures 720 rows high or more and BT.601 below.
+AVColorSpace colorMatrix(const AVFrame& frame);
+// Whether a picture's samples span the full range (0–255) rather than the video range
+// (16–235): as the picture says, or as its format implies (the JPEG formats).
+bool isFullRange(const AVFrame& frame);
+
 // The converter from `frame`'s pixels to BGRA pixels of the same size, kept in `scaler` and made
-// anew only when the frame's size or format changes; nullptr when none can be made.
+// anew only when the frame's size or format changes, set to the frame's colour matrix and
+// range; nullptr when none can be made. Every view of a decoded picture (the camera preview,
+// the players, the export's compositor) converts with it, so a picture shows in one colour.
 SwsContext* bgraConverter(ScalerPtr& scaler, const AVFrame& frame);
 
 // Converts `frame` with a converter from bgraConverter() into BGRA `pixels`, `stride` bytes a row.

@@ -26,20 +26,6 @@ bool mapsPixelsOntoPixels(const graphics::AffineTransform& transform) {
            isWhole(transform.tx) && isWhole(transform.ty);
 }
 
-// The colour matrix a frame's pixels were made with: the one it names, else the one players
-// assume, BT.709 for pictures 720 rows high or more and BT.601 below.
-bool isBT709(const AVFrame& frame) {
-    if (frame.colorspace == AVCOL_SPC_UNSPECIFIED) return frame.height >= 720;
-    return frame.colorspace == AVCOL_SPC_BT709;
-}
-
-void setColorDetails(SwsContext* scaler, const AVFrame& frame) {
-    const int colorspace = isBT709(frame) ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
-    const int fullRange = frame.color_range == AVCOL_RANGE_JPEG ? 1 : 0;
-    sws_setColorspaceDetails(scaler, sws_getCoefficients(colorspace), fullRange, sws_getCoefficients(SWS_CS_DEFAULT),
-                             1, 0, 1 << 16, 1 << 16);
-}
-
 [[noreturn]] void failConversion() {
     throw MediaError(MediaError::exportFailed, "Cannot convert a picture for the movie");
 }
@@ -119,8 +105,8 @@ capture::FramePtr PictureCompositor::drawDirectly(const VideoCompositionInstruct
     if (x < 0 || y < 0 || x % 2 != 0 || y % 2 != 0) return nullptr;
     const Shown shown = shownFrame(picture->trackID(), time);
     const AVFrame* source = shown.picture.frame;
-    if (!source || source->format != AV_PIX_FMT_YUV420P || source->color_range == AVCOL_RANGE_JPEG ||
-        !isBT709(*source)) {
+    if (!source || source->format != AV_PIX_FMT_YUV420P || capture::isFullRange(*source) ||
+        capture::colorMatrix(*source) != AVCOL_SPC_BT709) {
         return nullptr;
     }
     const int width = picture_.width();
@@ -178,7 +164,6 @@ const graphics::Bitmap& PictureCompositor::convert(SourcePicture& picture, const
     }
     SwsContext* scaler = capture::bgraConverter(picture.scaler, frame);
     if (!scaler) failConversion();
-    setColorDetails(scaler, frame);
     capture::convertToBGRA(scaler, frame, picture.bitmap->data(), picture.bitmap->stride());
     picture.bitmap->markDirty();
     picture.reader = &reader;

@@ -53,8 +53,9 @@ public:
     // Runs by itself on the main actor after a change; call it to be up to date at once.
     void update();
     bool needsUpdate() const;
-    // Whether the screen should be drawn again: something changed since the last draw, or
-    // something animates.
+    // Whether the screen should be drawn again: something changed since the last draw,
+    // something animates, or the last draw caught an animation before its end (the finished
+    // state is then still to be drawn).
     bool needsDisplay() const;
     bool isAnimating() const;
     // Asks for a new drawing (a new camera picture).
@@ -118,6 +119,7 @@ private:
     void runLifecycleActions();
     Layer* inputLayer();
     std::vector<Layer*> visibleLayers() const;
+    bool isAnimatingAt(concurrency::TimePoint time) const;
     void settle();
 
     ScreenMetrics metrics_;
@@ -133,6 +135,7 @@ private:
     bool updateScheduled_ = false;
     bool updating_ = false;
     bool needsDisplay_ = true;
+    bool drewUnfinishedAnimation_ = false;
     bool needsLayout_ = false;
     std::uint64_t pass_ = 0;
     concurrency::Transaction passTransaction_;

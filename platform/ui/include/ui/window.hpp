@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "graphics/bitmap.hpp"
 #include "ui/screen.hpp"
 
 namespace ui {
@@ -30,7 +31,8 @@ struct WindowOptions {
 // and the clipboard is the desktop's. Main thread only; one window at a time.
 class Window {
 public:
-    // Opens the window; throws foundation::Error when there is no display to open it on.
+    // Opens the window; throws foundation::Error when there is no display to open it on: no X11
+    // or Wayland display, unless SDL_VIDEODRIVER asks for SDL's offscreen or dummy driver.
     explicit Window(View root, WindowOptions options = WindowOptions::fromEnvironment());
     ~Window();
     Window(const Window&) = delete;
@@ -47,6 +49,8 @@ public:
     bool isOpen() const;
     // How many times the window has been drawn.
     std::uint64_t frameCount() const;
+    // A copy of the picture the window showed last, in pixels (points times the scale).
+    graphics::Bitmap lastFrame() const;
 
 private:
     struct State;
