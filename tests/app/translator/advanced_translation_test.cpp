@@ -205,7 +205,8 @@ public:
             clock_->advance(kStep);
         }
     }
-    bool liveUntil(const std::function<bool()>& done, std::chrono::seconds timeout = 120s) {
+    // Compositions take long in the sanitizer builds: the default waits for them.
+    bool liveUntil(const std::function<bool()>& done, std::chrono::seconds timeout = 300s) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
@@ -368,6 +369,7 @@ TEST_F(AdvancedTranslationTest, TheResultMoviesOfAHumanRunShowTheRecordingWithSu
     ScopedEnvironment camera("QUIMBEL_CAMERA_FRONT", "lavfi:color=c=0x2050c0:size=640x480:rate=30");
     model().toggleCamera();
     ASSERT_TRUE(waitUntil([&] { return cameraInput() == "front"; }));
+    ASSERT_TRUE(waitUntil([&] { return model().captureSession()->latestVideoFrame() != nullptr; }));
     model().start();
     ASSERT_TRUE(liveUntil([&] { return is(Case::ready); }));
     const AdvancedTranslationResult result = *model().state()->result();
@@ -593,7 +595,7 @@ std::vector<Row> rows() {
              ASSERT_TRUE(t.waitUntil([&] { return t.count("MovieComposer", "Creating composition tracks") == 2; }));
              const auto weak = t.releaseModel();
              EXPECT_TRUE(weak.expired()) << "nothing under way keeps the model";
-             ASSERT_TRUE(t.waitUntil([&] { return t.count("MovieComposer", "Done!") == 2; }));
+             ASSERT_TRUE(t.waitUntil([&] { return t.count("MovieComposer", "Done!") == 2; }, 300s));
              testing::runMainActorFor(500ms);
              EXPECT_EQ(t.count("Translation", "Setting ready state"), 0u);
              EXPECT_EQ(t.count("Translation", "Playing result"), 0u);
@@ -713,6 +715,7 @@ std::vector<Row> rows() {
              ASSERT_TRUE(t.waitUntil([&] { return t.cameraInput() == "back"; })) << "the switch is forgotten";
              model.switchCamera();
              ASSERT_TRUE(t.waitUntil([&] { return t.cameraInput() == "front"; }));
+             ASSERT_TRUE(t.waitUntil([&] { return model.captureSession()->latestVideoFrame() != nullptr; }));
 
              recordAndStop(t, 1500ms);
              ASSERT_TRUE(t.liveUntil([&] { return t.is(Case::ready); }));
