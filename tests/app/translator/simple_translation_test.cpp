@@ -137,6 +137,17 @@ public:
         }
     }
 
+    // Waits until every recording the recorder started has finished its file (a cancelled one
+    // too), so that no finish of this test's recorder reaches the next test.
+    ~Driver() { settleRecorder(); }
+    void settleRecorder() const {
+        auto count = [this](const std::string& prefix) {
+            const auto lines = recorderLines();
+            return std::count_if(lines.begin(), lines.end(), [&](const auto& line) { return line.starts_with(prefix); });
+        };
+        testing::runMainActorUntil([&] { return count("Finished recording to ") >= count("Recording to "); }, 10s);
+    }
+
     bool isAny(std::initializer_list<Case> cases) const {
         for (Case value : cases) {
             if (model->state()->is(value)) return true;
@@ -236,6 +247,7 @@ TEST_P(SimpleTranslationSequences, EndWhereTheyShould) {
     env.events->clear();
 
     for (const auto& step : test.steps) driver.run(step);
+    driver.settleRecorder();
 
     const auto& state = driver.model->state().get();
     EXPECT_EQ(caseName(state.value()), std::string(caseName(test.final)));
