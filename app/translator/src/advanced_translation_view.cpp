@@ -199,7 +199,11 @@ ui::View characterPane(const Model& model) {
         [weak](calvane::UISizes value) {
             if (auto shown = weak.lock()) shown->setSizes(value);
         });
-    return TranslationCharacterView{mode, state, sizes, model->player(), model->isCameraOn().get(), model->captureSession()};
+    return ui::View(TranslationCharacterView{mode, state, sizes, model->player(), model->isCameraOn().get(),
+                                             model->captureSession()})
+        // Square at the column's width: the flexible spacers below share only what is left.
+        .fixedSize(false, true)
+        .id("character-pane");
 }
 
 ui::View title(bool locked) {
