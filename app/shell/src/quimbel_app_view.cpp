@@ -1,7 +1,9 @@
 #include "shell/quimbel_app_view.hpp"
 
 #include "emoji/emoji_list_view.hpp"
+#include "foundation/process_info.hpp"
 #include "shell/app_intro_view.hpp"
+#include "translator/advanced_translation_view.hpp"
 
 namespace quimbel {
 
@@ -19,6 +21,13 @@ ui::View QuimbelAppView::body() const {
             })
             .transition(appStateTransition())
             .id("splash");
+    }
+    // Until the main screen exists, QUIMBEL_SCREEN=translator shows the translator instead.
+    if (foundation::ProcessInfo::environment("QUIMBEL_SCREEN") == "translator") {
+        return ui::View(AdvancedTranslationView(overlays.binding()))
+            .ignoresSafeArea()
+            .transition(appStateTransition())
+            .id("translator");
     }
     // The introduction and the main screen are not part of the program yet: both states show
     // the sound board, which keeps its place when the state moves on from one to the other.
