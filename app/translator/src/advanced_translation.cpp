@@ -424,9 +424,13 @@ void AdvancedTranslation::finalResultReceived(Generation generation, const std::
 
 void AdvancedTranslation::finalResultFailed(Generation generation, const ostrev::HumanRecognizerError& error) {
     log_.error("Human recognizer error: %@", error);
-    // A cancelled run ends quietly; it never stays in recording.
-    enter(isCancelled_ ? AdvancedTranslationState::idle() : AdvancedTranslationState::error(AppError::recognition()));
-    spawnOnMain(stopThenRelease(weak_from_this(), generation));
+    if (isCancelled_) {
+        // A cancelled run ends quietly; it never stays in recording.
+        spawnOnMain(endRecording(weak_from_this(), generation, AdvancedTranslationState::idle()));
+        return;
+    }
+    enter(AdvancedTranslationState::error(AppError::recognition()));
+    spawnOnMain(endRecording(weak_from_this(), generation, std::nullopt));
 }
 
 void AdvancedTranslation::observePartialResults(Generation generation,
@@ -532,10 +536,14 @@ asio::awaitable<void> AdvancedTranslation::stopThenReset(Weak weak, Generation g
     co_await resetWork(self);
 }
 
-asio::awaitable<void> AdvancedTranslation::stopThenRelease(Weak weak, Generation generation) {
+asio::awaitable<void> AdvancedTranslation::endRecording(Weak weak, Generation generation,
+                                                        std::optional<AdvancedTranslationState> then) {
     co_await stop(weak, generation);
-    if (auto self = weak.lock(); self && self->isCurrent(generation)) self->endRun();
     co_await release(weak, generation, nullptr, nullptr);
+    auto self = weak.lock();
+    if (!self || !self->isCurrent(generation)) co_return;
+    if (then) self->enter(std::move(*then));
+    self->endRun();
 }
 
 void AdvancedTranslation::cancel() {
@@ -617,9 +625,8 @@ void AdvancedTranslation::releaseLater(Generation generation) {
 void AdvancedTranslation::process(Generation generation, const std::string& text) {
     if (!isCurrent(generation)) return;
     if (isCancelled_) {
-        enter(AdvancedTranslationState::idle());
-        endRun();
-        releaseLater(generation);
+        // Idle, and so startable again, once the recording and the microphone are off.
+        spawnOnMain(endRecording(weak_from_this(), generation, AdvancedTranslationState::idle()));
         return;
     }
     log_.debug("Processing result: %s", text);

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -146,8 +147,15 @@ protected:
         : microphone_("QUIMBEL_MICROPHONE",
                       microphone == Microphone::speech ? "file:" + SpeechFiles::speech().string() : kSilence) {
         foundation::Bundle::setMain(testing::TemporaryAppHome::shippedResources());
-        sys::PermissionStore::setShared(sys::PermissionStore(
-            home_.home() / "permissions.plist", sys::readPermissionPolicies(permissions).policies));
+        const auto policies = sys::readPermissionPolicies(permissions).policies;
+        sys::PermissionStore::setShared(sys::PermissionStore(home_.home() / "permissions.plist", policies));
+        // Speech recognition was answered before, unless the test asks the user itself.
+        if (policies.policy(sys::PermissionKind::speechRecognition) != sys::PermissionPolicy::ask) {
+            std::promise<bool> answer;
+            sys::PermissionStore::shared().requestAccess(sys::PermissionKind::speechRecognition,
+                                                         [&](bool granted) { answer.set_value(granted); });
+            answer.get_future().wait();
+        }
         common::sharedRegistry().registerService<common::Analytics>(events_);
         common::sharedRegistry().registerService<DeviceVolume>(volume_);
         concurrency::Clock::setShared(clock_);
@@ -197,7 +205,8 @@ public:
             clock_->advance(kStep);
         }
     }
-    bool liveUntil(const std::function<bool()>& done, std::chrono::seconds timeout = 120s) {
+    // Compositions take long in the sanitizer builds: the default waits for them.
+    bool liveUntil(const std::function<bool()>& done, std::chrono::seconds timeout = 300s) {
         const auto deadline = std::chrono::steady_clock::now() + timeout;
         while (!done()) {
             if (std::chrono::steady_clock::now() > deadline) return false;
@@ -360,6 +369,7 @@ TEST_F(AdvancedTranslationTest, TheResultMoviesOfAHumanRunShowTheRecordingWithSu
     ScopedEnvironment camera("QUIMBEL_CAMERA_FRONT", "lavfi:color=c=0x2050c0:size=640x480:rate=30");
     model().toggleCamera();
     ASSERT_TRUE(waitUntil([&] { return cameraInput() == "front"; }));
+    ASSERT_TRUE(waitUntil([&] { return model().captureSession()->latestVideoFrame() != nullptr; }));
     model().start();
     ASSERT_TRUE(liveUntil([&] { return is(Case::ready); }));
     const AdvancedTranslationResult result = *model().state()->result();
@@ -421,6 +431,15 @@ struct Row {
     // What is left in Documents.
     std::set<std::string> files;
 };
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+bool hasVideo(const std::filesystem::path& movie) {
+    const auto description = media::testing::probe(movie);
+    for (const auto& stream : description["streams"])
+        if (stream["codec_type"] == "video") return true;
+    return false;
+}
 
 const std::string kStarted = "TranslationRecordingStarted(camera=off,mode=";
 const std::set<std::string> kAllFiles = {"recording.mov", "translation-ui.mov", "translation-share.mov"};
@@ -487,10 +506,8 @@ std::vector<Row> rows() {
              EXPECT_EQ(t.model().subtitles()[0].text, phrase);
              EXPECT_EQ(t.model().subtitles()[0].offset, 0);
              // A recording without a picture; the results show the template movie.
-             const auto recording = media::testing::probe(t.document("recording.mov"));
-             for (const auto& stream : recording["streams"]) EXPECT_NE(stream["codec_type"], "video");
-             const auto result = media::testing::probe(t.document("translation-ui.mov"));
-             EXPECT_EQ(result["streams"][0]["codec_type"], "video");
+             EXPECT_FALSE(hasVideo(t.document("recording.mov")));
+             EXPECT_TRUE(hasVideo(t.document("translation-ui.mov")));
          },
          {"idle", "recording", "processing", "ready"},
          {kStarted + "human-cat)", "TranslationRecordingCompleted(camera=off,mode=human-cat)"},
@@ -578,7 +595,7 @@ std::vector<Row> rows() {
              ASSERT_TRUE(t.waitUntil([&] { return t.count("MovieComposer", "Creating composition tracks") == 2; }));
              const auto weak = t.releaseModel();
              EXPECT_TRUE(weak.expired()) << "nothing under way keeps the model";
-             ASSERT_TRUE(t.waitUntil([&] { return t.count("MovieComposer", "Done!") == 2; }));
+             ASSERT_TRUE(t.waitUntil([&] { return t.count("MovieComposer", "Done!") == 2; }, 300s));
              testing::runMainActorFor(500ms);
              EXPECT_EQ(t.count("Translation", "Setting ready state"), 0u);
              EXPECT_EQ(t.count("Translation", "Playing result"), 0u);
@@ -633,8 +650,6 @@ std::vector<Row> rows() {
 
         {"SpeechRecognitionDenied", TM::human, "camera=grant,microphone=grant,speech=deny", Microphone::speech,
          [](AdvancedTranslationTest& t) {
-             // Answered before: the recognizer does not ask again.
-             EXPECT_FALSE(t.await(sys::PermissionStore::shared().requestAccess(sys::PermissionKind::speechRecognition)));
              t.model().start();
              ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::error); }));
              t.post(NotificationName::permissionWarningClosed);
@@ -700,13 +715,14 @@ std::vector<Row> rows() {
              ASSERT_TRUE(t.waitUntil([&] { return t.cameraInput() == "back"; })) << "the switch is forgotten";
              model.switchCamera();
              ASSERT_TRUE(t.waitUntil([&] { return t.cameraInput() == "front"; }));
+             ASSERT_TRUE(t.waitUntil([&] { return model.captureSession()->latestVideoFrame() != nullptr; }));
 
              recordAndStop(t, 1500ms);
              ASSERT_TRUE(t.liveUntil([&] { return t.is(Case::ready); }));
              EXPECT_FALSE(model.isCameraOn().get()) << "off after every recording";
              ASSERT_TRUE(t.waitUntil([&] { return t.cameraInput().empty(); }));
              EXPECT_TRUE(model.shouldRestoreCamera().get());
-             EXPECT_EQ(media::testing::probe(t.document("recording.mov"))["streams"][0]["codec_type"], "video");
+             EXPECT_TRUE(hasVideo(t.document("recording.mov"))) << "recorded with the camera";
 
              t.awaitVoid(model.reset());  // the back button
              EXPECT_TRUE(model.isCameraOn().get());

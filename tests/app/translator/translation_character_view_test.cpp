@@ -29,6 +29,10 @@ using ui::testing::ViewTester;
 const std::string longTranscript =
     "hello kitty how was your day did you catch the red dot again or did you sleep on the keyboard all afternoon "
     "while I was away at work and what do you want for dinner tonight";
+// The transcript is shown as it was heard, in whatever script.
+const std::string longRussianTranscript =
+    "привет котик как прошёл твой день ты опять ловил красную точку или спал на клавиатуре весь день "
+    "пока меня не было дома и что ты хочешь на ужин сегодня";
 
 struct PaneModel : concurrency::ObservableObject {
     concurrency::Published<State> state{*this, State::idle()};
@@ -138,7 +142,7 @@ TEST_F(TranslationCharacterViewTest, ErrorShowsAnEmptySquareAndProcessingTheEmpt
 TEST_F(TranslationCharacterViewTest, RecordingShowsTheLowestLinesOfTheTranscript) {
     const double caption = kSide - 3 - 2 * calvane::MovieComposer::subtitleIndent;
     const ui::Rect captionArea{kSquare.midX() - caption / 2, kSquare.midY() - caption / 2, caption, caption};
-    for (const std::string& transcript : {std::string("hello kitty"), longTranscript}) {
+    for (const std::string& transcript : {std::string("hello kitty"), longTranscript, longRussianTranscript}) {
         SCOPED_TRACE(transcript.substr(0, 11));
         model->state = State::recording(transcript);
         ViewTester tester(PaneHost{model});
@@ -151,9 +155,9 @@ TEST_F(TranslationCharacterViewTest, RecordingShowsTheLowestLinesOfTheTranscript
         EXPECT_TRUE(tester.findImage("avatar_human")) << "the avatar stays under the caption";
         const auto mask = tester.findID("pane").findKind("mask");
         ASSERT_TRUE(mask);
-        if (transcript == longTranscript) {
+        if (transcript != "hello kitty") {
             EXPECT_GT(text.frame().height(), 48) << "taller than the band that shows";
-            render(tester, "recording_long_transcript");
+            render(tester, transcript == longTranscript ? "recording_long_transcript" : "recording_long_transcript_ru");
         }
     }
     // Before the first transcript, and in pet mode: no caption.

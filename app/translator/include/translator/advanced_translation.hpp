@@ -200,7 +200,9 @@ private:
     static asio::awaitable<void> stop(Weak weak, Generation generation);
     static asio::awaitable<void> stopThenProcess(Weak weak, Generation generation, std::string text);
     static asio::awaitable<void> stopThenReset(Weak weak, Generation generation);
-    static asio::awaitable<void> stopThenRelease(Weak weak, Generation generation);
+    // Stops and releases a run that ends without a result, then enters `then`.
+    static asio::awaitable<void> endRecording(Weak weak, Generation generation,
+                                              std::optional<AdvancedTranslationState> then);
     static asio::awaitable<void> resetWork(Self self);
     // Stops the recorder and the recognizer's microphone for a run that ends without a
     // result, unless a newer run has taken them over.
