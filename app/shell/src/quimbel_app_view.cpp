@@ -8,6 +8,7 @@
 #include "settings/settings_overlay_view.hpp"
 #include "shell/app_intro_view.hpp"
 #include "ui/stacks.hpp"
+#include "translator/advanced_translation_view.hpp"
 
 namespace quimbel {
 
@@ -32,6 +33,13 @@ ui::View QuimbelAppView::body() const {
             })
             .transition(appStateTransition())
             .id("splash");
+    }
+    // Until the main screen exists, QUIMBEL_SCREEN=translator shows the translator instead.
+    if (foundation::ProcessInfo::environment("QUIMBEL_SCREEN") == "translator") {
+        return ui::View(AdvancedTranslationView(overlays.binding()))
+            .ignoresSafeArea()
+            .transition(appStateTransition())
+            .id("translator");
     }
     if (router->state() == ApplicationState::onboarding || *introductionRequested) {
         const auto requested = introductionRequested;
