@@ -274,7 +274,7 @@ TEST_F(AdvancedTranslationViewTest, AWholeTranslationDrivenByTapsInBothLanguages
         ASSERT_TRUE(is(Case::recording));
         ASSERT_TRUE(liveUntil([&] { return model()->state()->transcript().has_value(); }));
         const std::string transcript = *model()->state()->transcript();
-        screen.settle();
+        screen.advance(0.5);  // the idle buttons' exit and the stop button's entry run their course
         picture("recording");
         EXPECT_TRUE(screen.findID("character-pane").findText(transcript)) << transcript;
         EXPECT_FALSE(screen.findImage("mic_button"));
@@ -339,7 +339,7 @@ TEST_F(AdvancedTranslationViewTest, AWholeTranslationDrivenByTapsInBothLanguages
         // Back: idle again.
         screen.tap(screen.findID("back-button"));
         ASSERT_TRUE(liveUntil([&] { return is(Case::idle); }));
-        screen.settle();
+        screen.advance(0.5);
         EXPECT_EQ(events().last("TranslationBackPressed")->analyticsParams->at("phrase"),
                   common::AnalyticsValue(kSentence));
         expectColumn(screen, "direction-switch", {"camera_off_button", "mic_button", "refresh_button"});
