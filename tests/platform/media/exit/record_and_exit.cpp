@@ -38,7 +38,7 @@ int main() {
     try {
         const foundation::URL target =
             foundation::FileManager::defaultManager().documentsDirectory().appending("exit.mov");
-        auto recorder = std::make_shared<ostrev::SimpleMediaRecorder>();
+        auto recorder = ostrev::SimpleMediaRecorder::make();
         auto recording = recordAMoment(recorder, target);
         std::future<std::optional<foundation::URL>> url =
             asio::co_spawn(concurrency::sharedPool(), std::move(recording), asio::use_future);
