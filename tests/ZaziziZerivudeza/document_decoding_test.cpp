@@ -198,7 +198,7 @@ TEST(OnboardingDocument, EachWrongTypeIsATypeMismatchAndNullARequiredValueIsMiss
 }
 
 TEST(OnboardingDocument, NullOrMissingOptionalMembersAreAbsent) {
-    for (const std::optional<Json> value : {std::optional<Json>(nullptr), std::optional<Json>()}) {
+    for (const std::optional<Json>& value : {std::optional<Json>(nullptr), std::optional<Json>()}) {
         SCOPED_TRACE(value ? "null" : "missing");
         Json document = fullDocument();
         for (const char* pointer : {"/screens/0/section", "/screens/0/disabled", "/screens/0/action", "/screens/0/meta",
