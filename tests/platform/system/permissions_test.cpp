@@ -381,7 +381,9 @@ TEST_F(PermissionStoreTest, UnreadableAndDamagedAnswersFilesAreMovedAsideAndAnsw
         EXPECT_TRUE(S_ISREG(status.st_mode));
         EXPECT_EQ(status.st_mode & 0600, 0600u) << "the next run must read the answer";
         EXPECT_EQ(makeStore().status(kCamera), PermissionStatus::denied);
-        if (!aside.empty() && c.aside == file_type::regular) EXPECT_NE(std::filesystem::file_size(aside[0]), 0u);
+        if (!aside.empty() && c.aside == file_type::regular) {
+            EXPECT_NE(std::filesystem::file_size(aside[0]), 0u);
+        }
     }
 }
 
