@@ -177,7 +177,7 @@ struct Sequence {
     std::size_t recorderStops;  // "Stop recording" lines of the recorder: its stops and cancels
     Bundle bundle = Bundle::normal;
     sys::PermissionPolicy permissions = sys::PermissionPolicy::grant;
-    std::optional<std::string> phrase;  // of a text answer
+    std::optional<std::string> phrase = std::nullopt;  // of a text answer
 };
 
 void PrintTo(const Sequence& sequence, std::ostream* out) { *out << sequence.name; }
