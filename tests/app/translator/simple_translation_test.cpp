@@ -264,7 +264,9 @@ TEST_P(SimpleTranslationSequences, EndWhereTheyShould) {
         EXPECT_THAT(driver.recorderLines(), Not(Contains("Session is not running")))
             << "no stop reached a recorder that had stopped already";
     }
-    if (test.mode == human) EXPECT_THAT(driver.recorderLines(), ::testing::IsEmpty()) << "nothing asks for the microphone";
+    if (test.mode == human) {
+        EXPECT_THAT(driver.recorderLines(), ::testing::IsEmpty()) << "nothing asks for the microphone";
+    }
     if (test.final == Case::ready) {
         const auto* result = state.result();
         ASSERT_NE(result, nullptr);
@@ -275,7 +277,9 @@ TEST_P(SimpleTranslationSequences, EndWhereTheyShould) {
             EXPECT_TRUE(std::filesystem::exists(env.recordingFile()));
             EXPECT_EQ(driver.model->player()->currentItem()->status(), media::PlayerItem::Status::readyToPlay)
                 << "the recording can be played back";
-            if (test.phrase) EXPECT_EQ(result->textAnswer()->phrase, *test.phrase);
+            if (test.phrase) {
+                EXPECT_EQ(result->textAnswer()->phrase, *test.phrase);
+            }
         } else {
             ASSERT_NE(result->emojiEntry(), nullptr);
             EXPECT_TRUE(result->emojiEntry()->translator);
