@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "analytics/analytics.hpp"
+#include "app/app_access.hpp"
 #include "app/app_readiness.hpp"
 #include "app/device_volume.hpp"
 #include "app_test_support.hpp"
@@ -77,6 +78,8 @@ protected:
         AppReadiness::resetForTesting();
         common::sharedRegistry().registerService<common::Analytics>(std::make_shared<SilentAnalytics>());
         common::sharedRegistry().registerService<DeviceVolume>(std::make_shared<SilentVolume>());
+        common::sharedRegistry().registerService<AppAccess>(AppAccess{});
+        testing::registerConfig({});
         foundation::Bundle::setMain(testing::TemporaryAppHome::shippedResources());
         concurrency::Clock::setShared(clock);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
