@@ -17,6 +17,7 @@
 #include "app_test_support.hpp"
 #include "concurrency/clock.hpp"
 #include "foundation/bundle.hpp"
+#include "foundation/user_defaults.hpp"
 #include "graphics/bitmap.hpp"
 #include "registry/registry.hpp"
 #include "screen_test_support.hpp"
@@ -128,6 +129,8 @@ TEST_F(WindowFramesTest, TheSplashChangeAPushAndAPopEndOnTheirFinishedState) {
     ::setenv("DISPLAY", display.name().c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
 
+    // A later launch: the splash changes to the board, not to the introduction.
+    foundation::UserDefaults::standard().set("onboarding_presented", true);
     ui::WindowOptions options;
     options.scale = scale;
     ui::Window window(QuimbelAppView{}, options);
