@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -333,22 +332,6 @@ std::filesystem::path scratchFolder() {
     return folder;
 }
 
-// Pictures this test found cut by their frame (how far, at scale 2) that still wait for their
-// design to be redrawn; every other picture must stay whole.
-const std::set<std::string> knownCuts{
-    "avatar_pet",          // 5 pt at the bottom
-    "splash_text",         // 1 pt at the right
-    "alert_speech",        // 0.5 pt at the top
-    "alert_mic",           // 0.5 pt at the top
-    "alert_camera",        // 0.5 pt at the top
-    "mode_human",          // 2.9 pt at the top
-    "mode_pet",            // 2.4 pt at the bottom
-    "mode_toggle",         // 1.1 pt at the bottom
-    "onboarding_welcome",  // 6 pt at the bottom
-    "onboarding_rating",   // 3.5 pt at the bottom
-    "emoji_sneeze_icon",   // 0.2 pt at the right
-};
-
 TEST(ArtTest, NoPictureIsCutByItsOwnFrame) {
     auto pictures = screenPictures();
     const auto emoji = emojiPictures();
@@ -356,7 +339,7 @@ TEST(ArtTest, NoPictureIsCutByItsOwnFrame) {
     const auto folder = scratchFolder();
     for (const auto& picture : pictures) {
         // A picture that fills its frame is cropped on the screen by design.
-        if (picture.placement == Placement::filled || knownCuts.contains(picture.name)) continue;
+        if (picture.placement == Placement::filled) continue;
         SCOPED_TRACE(picture.name);
         const auto url = foundation::Bundle::main().url(picture.name, "svg");
         ASSERT_TRUE(url);
