@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <set>
 #include <functional>
 #include <iterator>
 #include <string>
@@ -333,22 +332,6 @@ std::filesystem::path scratchFolder() {
     return folder;
 }
 
-// Pictures this test found cut by their frame (how far, at scale 2) that still wait for their
-// design to be redrawn; every other picture must stay whole.
-const std::set<std::string> knownCuts{
-    "avatar_pet",          // 5 pt at the bottom
-    "splash_text",         // 1 pt at the right
-    "alert_speech",        // 0.5 pt at the top
-    "alert_mic",           // 0.5 pt at the top
-    "alert_camera",        // 0.5 pt at the top
-    "mode_human",          // 2.9 pt at the top
-    "mode_pet",            // 2.4 pt at the bottom
-    "mode_toggle",         // 1.1 pt at the bottom
-    "onboarding_welcome",  // 6 pt at the bottom
-    "onboarding_rating",   // 3.5 pt at the bottom
-    "emoji_sneeze_icon",   // 0.2 pt at the right
-};
-
 TEST(ArtTest, NoPictureIsCutByItsOwnFrame) {
     auto pictures = screenPictures();
     const auto emoji = emojiPictures();
@@ -356,7 +339,7 @@ TEST(ArtTest, NoPictureIsCutByItsOwnFrame) {
     const auto folder = scratchFolder();
     for (const auto& picture : pictures) {
         // A picture that fills its frame is cropped on the screen by design.
-        if (picture.placement == Placement::filled || knownCuts.contains(picture.name)) continue;
+        if (picture.placement == Placement::filled) continue;
         SCOPED_TRACE(picture.name);
         const auto url = foundation::Bundle::main().url(picture.name, "svg");
         ASSERT_TRUE(url);
@@ -392,9 +375,7 @@ TEST(ArtTest, NoPictureIsCutByItsOwnFrame) {
     std::filesystem::remove_all(folder);
 }
 
-// Disabled: the widened copy of an animation does not load yet ("Cannot read the animation"),
-// so the check never reaches a frame.
-TEST(ArtTest, DISABLED_NoAnimationIsCutByItsOwnFrame) {
+TEST(ArtTest, NoAnimationIsCutByItsOwnFrame) {
     const auto folder = scratchFolder();
     for (const auto& animation : screenAnimations()) {
         SCOPED_TRACE(animation.name);
@@ -402,13 +383,16 @@ TEST(ArtTest, DISABLED_NoAnimationIsCutByItsOwnFrame) {
         const auto url = foundation::Bundle::main().url(fileName);
         ASSERT_TRUE(url);
         std::ifstream file(url->path());
-        auto document = nlohmann::json::parse(file);
+        // The copy keeps the keys in their order: the player draws nothing of a copy whose keys
+        // were sorted.
+        auto document = nlohmann::ordered_json::parse(file);
 
         // The same animation on a canvas widened by the room on every side: its layers move by
-        // the room, so each must stand at one place.
-        const double width = document["w"].get<double>();
-        const double height = document["h"].get<double>();
-        const double room = std::ceil(roomShare * std::max(width, height));
+        // the room, so each must stand at one place. The player reads the canvas's size only as
+        // whole numbers: a copy with "w": 453.0 does not load.
+        const int width = document["w"].get<int>();
+        const int height = document["h"].get<int>();
+        const int room = int(std::ceil(roomShare * std::max(width, height)));
         document["w"] = width + 2 * room;
         document["h"] = height + 2 * room;
         for (auto& layer : document["layers"]) {
@@ -422,14 +406,16 @@ TEST(ArtTest, DISABLED_NoAnimationIsCutByItsOwnFrame) {
 
         const auto widened = LottieAnimation::fromFile(copy);
         ASSERT_FALSE(widened.isEmpty());
-        const Size canvas{width + 2 * room, height + 2 * room};
-        const Rect frame{room, room, width, height};
+        const Size canvas{double(width + 2 * room), double(height + 2 * room)};
+        const Rect frame{double(room), double(room), double(width), double(height)};
         Overflow worst;
         double worstAt = 0;
         const int count = widened.frameCount();
         for (int index = 0; index < count; ++index) {
             const double progress = count > 1 ? double(index) / (count - 1) : 0;
-            const auto overflow = overflowBeyond(renderFrame(widened, canvas, progress), frame);
+            const auto bitmap = renderFrame(widened, canvas, progress);
+            if (!drawsSomething(bitmap)) ADD_FAILURE() << "the widened copy draws nothing at " << progress;
+            const auto overflow = overflowBeyond(bitmap, frame);
             if (overflow.pixels > worst.pixels) worst = overflow, worstAt = progress;
         }
         EXPECT_LE(worst.pixels, 0) << "drawn " << worst.pixels << " pt beyond its " << worst.side << " edge at "

@@ -500,7 +500,7 @@ def _sneeze(doc, fur):
     puff = group([
         path(shapes.wobble_circle_d(0, 0, 14, 7, 3), fill=WHITE, stroke="#8fd3ff", stroke_width=3,
              stroke_linejoin="round"),
-        circle(26, -14, 4.5, fill=TEAR), circle(29, 8, 3.5, fill=TEAR),
+        circle(26, -14, 4.5, fill=TEAR), circle(27, 8, 3.5, fill=TEAR),
         circle(16, 24, 4, fill=TEAR),
     ], transform=translate(158, 150, 1.6))
     spray = path("M112 138 L128 132 M114 146 L130 148", fill="none", stroke=WHITE,

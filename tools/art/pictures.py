@@ -119,7 +119,7 @@ def settings_icons():
 
 
 def mode_toggle():
-    doc = Document(28, 18, view=(-17, -11, 34, 22),
+    doc = Document(28, 22.24, view=(-17, -13, 34, 27),
                    comment="The direction switch's knob: two arrows trading places.")
     doc.add(group([shapes.glyph_swap(fill="#a3215f")], transform="translate(0 1.2)", opacity=0.35),
             shapes.glyph_swap())
@@ -166,8 +166,8 @@ def ribbons():
 def avatar_pet():
     doc = Document(200, 200, comment="The app's cat: a grinning tabby with its paws in front.")
     face = cats.Face("orange", "open", "grin", brows="up")
-    doc.add(group(cats.body(doc, face), transform="translate(100 176) scale(0.9) translate(-100 -170)"),
-            group(cats.head(doc, face), transform="translate(100 96) scale(0.94) translate(-100 -108)"))
+    doc.add(group(cats.body(doc, face), transform="translate(100 167) scale(0.9) translate(-100 -170)"),
+            group(cats.head(doc, face), transform="translate(100 87) scale(0.94) translate(-100 -108)"))
     return doc
 
 
@@ -182,10 +182,10 @@ def avatar_human():
 
 
 def mode_faces():
-    doc = Document(46, 46, view=(20, 16, 160, 160), comment="Pet mode's side of the direction switch.")
+    doc = Document(46, 46, view=(15, 18, 170, 170), comment="Pet mode's side of the direction switch.")
     doc.add(cats.head(doc, cats.Face("orange", "open", "w")))
     yield "mode_pet", doc
-    doc = Document(46, 46, view=(46, 36, 108, 108), comment="Human mode's side of the direction switch.")
+    doc = Document(46, 46, view=(38, 27, 124, 124), comment="Human mode's side of the direction switch.")
     doc.add(people.face(doc))
     yield "mode_human", doc
 
@@ -223,7 +223,7 @@ def splash_text():
         path(word, stroke=face, stroke_width=13, **common),
     ], transform="translate(4 14)")
     dot = shapes.heart(136, 18, 22, fill=PINK, outline="#5b2bd0", width=4)
-    doc.add(letters, dot, group([path(shapes.sparkle_d(336, 28, 28), fill=GOLD, stroke="#5b2bd0",
+    doc.add(letters, dot, group([path(shapes.sparkle_d(333, 28, 28), fill=GOLD, stroke="#5b2bd0",
                                       stroke_width=3, stroke_linejoin="round")]))
     return doc
 
@@ -318,7 +318,7 @@ ALERTS = {
 
 def alert_permission(name):
     (light, dark), glyph, what = ALERTS[name]
-    doc = Document(120, 96, view=(-60, -50, 120, 96), comment=what)
+    doc = Document(120, 98, view=(-60, -52, 120, 98), comment=what)
     fill = doc.linear([(0, light), (1, dark)])
     if glyph is None:
         glyph = (shapes.glyph_camera(cut=dark) if name == "alert_camera"
@@ -370,8 +370,8 @@ def onboarding_welcome():
     cat = group([
         group(cats.body(doc, face), transform="translate(100 176) scale(0.9) translate(-100 -170)"),
         group(cats.head(doc, face), transform="translate(100 96) scale(0.94) translate(-100 -108)"),
-    ], transform="translate(160 212) scale(1.28) translate(-100 -100)")
-    doc.add(ellipse(160, 332, 110, 8, fill=INK, fill_opacity=0.2), cat,
+    ], transform="translate(160 206) scale(1.22) translate(-100 -100)")
+    doc.add(ellipse(160, 322, 106, 8, fill=INK, fill_opacity=0.2), cat,
             speech_bubble(70, 62, 76, 56, 1, shapes.heart(0, 2, 34)),
             speech_bubble(258, 48, 70, 52, -1, shapes.paw(0, 2, 34, fill=PINK)),
             path(shapes.sparkle_d(22, 150, 24), fill=GOLD),
@@ -441,7 +441,7 @@ def onboarding_rating():
     cat = group([
         group(cats.body(doc, face), transform="translate(100 176) scale(0.9) translate(-100 -170)"),
         group(cats.head(doc, face), transform="translate(100 96) scale(0.94) translate(-100 -108)"),
-    ], transform="translate(160 226) scale(1.12) translate(-100 -100)")
+    ], transform="translate(160 220) scale(1.1) translate(-100 -100)")
     star_fill = doc.linear([(0, "#ffe680"), (1, GOLD_DEEP)])
     stars = []
     for i, a in enumerate(shapes.fan(5, 104)):
@@ -449,7 +449,7 @@ def onboarding_rating():
         size = 30 if i == 2 else 24
         stars.append(path(shapes.star_d(x, y, size, size * 0.5), fill=star_fill, stroke=WHITE,
                           stroke_width=4, stroke_linejoin="round", transform=f"rotate({num(a / 2)} {num(x)} {num(y)})"))
-    doc.add(ellipse(160, 332, 100, 8, fill=INK, fill_opacity=0.2), cat, stars,
+    doc.add(ellipse(160, 324, 100, 8, fill=INK, fill_opacity=0.2), cat, stars,
             shapes.heart(40, 200, 30, outline=WHITE, width=3),
             shapes.heart(286, 180, 24, outline=WHITE, width=3),
             path(shapes.sparkle_d(34, 270, 18), fill=WHITE),
