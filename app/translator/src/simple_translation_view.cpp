@@ -106,9 +106,14 @@ ui::View avatarPane(const SimpleTranslationState& state, TranslationMode mode, c
     });
 }
 
-ui::View avatarRow(const SimpleTranslationState& state, TranslationMode mode, const Model& model) {
-    const auto pane =
-        ui::ZStack(ui::Alignment::top, {avatarPane(state, mode, model)}).aspectRatio(1, ui::ContentMode::fit);
+// The pane is a square as wide as the row leaves it (42 on each side, the default spacing between);
+// its side is fixed from the screen's width, so that the column gives it its height before it
+// shares the rest among its spacers.
+ui::View avatarRow(const SimpleTranslationState& state, TranslationMode mode, const Model& model, double width) {
+    const double side = std::max(0.0, width - 2 * 42 - 2 * 8);
+    const auto pane = ui::ZStack(ui::Alignment::top, {avatarPane(state, mode, model)})
+                          .aspectRatio(1, ui::ContentMode::fit)
+                          .frame(side, side);
     return ui::HStack({ui::Spacer().frame(42, std::nullopt), pane, ui::Spacer().frame(42, std::nullopt)});
 }
 
@@ -209,14 +214,18 @@ ui::View SimpleTranslationView::body() const {
     const Model model = translator;
     const SimpleTranslationState state = translator->state().get();
 
-    const auto column = ui::VStack({ui::View(avatarRow(state, translator->mode().get(), model)),
-                                    ui::Spacer().frame(std::nullopt, 33), middleStrip(*translator, model),
-                                    ui::Spacer().frame(std::nullopt, 16), ui::Spacer(),
-                                    ui::HStack({.spacing = 44}, {leftSlot(*translator, model),
-                                                                 centreControl(*translator, model, isPulseActive),
-                                                                 placeholderCircle()}),
-                                    ui::Spacer(), ui::Spacer().frame(std::nullopt, 68)})
-                            .padding(ui::EdgeInsets{.top = 32});
+    const auto row = ui::HStack({.spacing = 44}, {leftSlot(*translator, model),
+                                                 centreControl(*translator, model, isPulseActive), placeholderCircle()});
+    const auto strip = middleStrip(*translator, model);
+    const auto mode = translator->mode().get();
+    const auto column = ui::GeometryReader([=](const ui::GeometryProxy& proxy) {
+        const double height = std::max(0.0, proxy.size.height - 32);
+        return ui::VStack({avatarRow(state, mode, model, proxy.size.width), ui::Spacer().frame(std::nullopt, 33), strip,
+                           ui::Spacer().frame(std::nullopt, 16), ui::Spacer(), row, ui::Spacer(),
+                           ui::Spacer().frame(std::nullopt, 68)})
+            .frame(proxy.size.width, height)
+            .padding(ui::EdgeInsets{.top = 32});
+    });
 
     const auto title = ui::Text(displayTitle(foundation::localized(locked ? "Simulator" : "Translator")))
                            .font(ui::Font::custom("Airfool", 24, ui::FontWeight::bold))

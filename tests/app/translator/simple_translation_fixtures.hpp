@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "analytics/analytics.hpp"
+#include "app/app_access.hpp"
 #include "app_test_support.hpp"
 #include "concurrency/clock.hpp"
 #include "foundation/random_source.hpp"
@@ -105,6 +106,8 @@ public:
         writeFile(home.bundle() / "registry.json", catalogue({{"meow_happy.wav", true}}));
         writeFile(home.bundle() / "vocabulary.json", vocabulary({{"Feed me", 0.5}, {"Pet me", 0.3}, {"Leave me", 0.2}}));
         common::sharedRegistry().registerService<common::Analytics>(events);
+        common::sharedRegistry().registerService<quimbel::AppAccess>(quimbel::AppAccess{});
+        quimbel::testing::registerConfig({});
         foundation::RandomSource::setShared(random);
         concurrency::Clock::setShared(clock);
         ::setenv("QUIMBEL_MICROPHONE", "lavfi:sine=frequency=440:sample_rate=48000", 1);
@@ -114,6 +117,15 @@ public:
         ::unsetenv("QUIMBEL_MICROPHONE");
         concurrency::Clock::setShared(nullptr);
         foundation::RandomSource::setShared(nullptr);
+    }
+
+    // Lets the bundle find the shipped pictures, fonts, animations and texts, for the screen.
+    void linkShippedResources() const {
+        const auto shipped = quimbel::testing::TemporaryAppHome::shippedResources();
+        for (const auto& entry : std::filesystem::directory_iterator(shipped)) {
+            const auto target = home.bundle() / entry.path().filename();
+            if (!std::filesystem::exists(target)) std::filesystem::create_symlink(entry.path(), target);
+        }
     }
 
     std::filesystem::path recordingFile() const { return home.home() / "Documents" / "recording.mov"; }
