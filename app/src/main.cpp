@@ -14,6 +14,7 @@
 #include "foundation/process_info.hpp"
 #include "foundation/error.hpp"
 #include "foundation/url.hpp"
+#include "shell/basic_translation_root_view.hpp"
 #include "shell/quimbel_app_view.hpp"
 #include "sys/application.hpp"
 #include "sys/user_notifications.hpp"
@@ -78,7 +79,10 @@ int runWindow(sys::Application& application) {
     };
     std::unique_ptr<ui::Window> window;
     try {
-        window = std::make_unique<ui::Window>(quimbel::QuimbelAppView{}, options);
+        // Until the main screen exists, QUIMBEL_SCREEN=basic shows the basic translation screen.
+        const bool basic = foundation::ProcessInfo::environment("QUIMBEL_SCREEN") == "basic";
+        window = std::make_unique<ui::Window>(
+            basic ? ui::View(quimbel::BasicTranslationRootView{}) : ui::View(quimbel::QuimbelAppView{}), options);
     } catch (const foundation::Error& error) {
         std::fprintf(stderr, "quimbel: cannot open the window: %s (QUIMBEL_HEADLESS=1 runs without one)\n",
                      error.what());

@@ -83,10 +83,41 @@ bool fits(PangoLayout* layout, const TextStyle& style, Size within) {
     return style.lineLimit == 0 || pango_layout_get_line_count(layout) <= style.lineLimit;
 }
 
+// Pango's ellipsis at the start cuts only the last of several lines, so the first line would keep
+// the text's beginning. Instead the text loses its beginning: the shortest cut from its start
+// after which an ellipsis and the rest fit. Returns the text shown.
+std::string cutHead(PangoLayout* layout, const std::string& text, const TextStyle& style, Size within, double scale) {
+    static const std::string ellipsis = "\u2026";
+    std::vector<std::size_t> starts;
+    for (const char* at = text.c_str(); *at != '\0'; at = g_utf8_next_char(at)) {
+        starts.push_back(static_cast<std::size_t>(at - text.c_str()));
+    }
+    starts.push_back(text.size());
+    configure(layout, style, within, scale, false);
+    auto cutAt = [&](std::size_t index) {
+        std::string shown = ellipsis + text.substr(starts[index]);
+        pango_layout_set_text(layout, shown.data(), static_cast<int>(shown.size()));
+        return shown;
+    };
+    // The first cut that fits; the ellipsis alone when nothing else does.
+    std::size_t low = 1, high = starts.size() - 1;
+    while (low < high) {
+        const std::size_t middle = (low + high) / 2;
+        cutAt(middle);
+        if (fits(layout, style, within)) {
+            high = middle;
+        } else {
+            low = middle + 1;
+        }
+    }
+    return cutAt(low);
+}
+
 }  // namespace
 
 struct TextLayout::Layout {
     std::string text;
+    std::string shown;
     TextStyle style;
     PangoLayout* pango = nullptr;
     double scale = 1;
@@ -130,7 +161,11 @@ TextLayout::TextLayout(std::string text, TextStyle style, Size within) {
             configure(pango, s, within, scale, false);
         }
     }
-    if (!fitted && s.truncation != TruncationMode::none) {
+    layout->shown = layout->text;
+    if (!fitted && s.truncation == TruncationMode::head && !isSingleLine(s) && !layout->text.empty()) {
+        layout->shown = cutHead(pango, layout->text, s, within, scale);
+        layout->truncated = true;
+    } else if (!fitted && s.truncation != TruncationMode::none) {
         configure(pango, s, within, scale, true);
         layout->truncated = pango_layout_is_ellipsized(pango);
     }
@@ -144,6 +179,7 @@ const TextStyle& TextLayout::style() const { return layout_->style; }
 Size TextLayout::size() const { return layout_->extents.size; }
 double TextLayout::scaleFactor() const { return layout_->scale; }
 bool TextLayout::isTruncated() const { return layout_->truncated; }
+std::string TextLayout::shownText() const { return layout_->shown; }
 
 int TextLayout::lineCount() const {
     std::lock_guard lock(detail::textLock());

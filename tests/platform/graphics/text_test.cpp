@@ -112,6 +112,35 @@ TEST(TextLayoutTest, WrapsWithinTheWidthAndHonoursTheLineLimit) {
     EXPECT_NEAR(two.height(), one.height() * 2, 0.5);
 }
 
+// A text of several lines cut at its head loses its beginning and keeps its end; cut at its tail,
+// the other way round.
+TEST(TextLayoutTest, SeveralLinesCutAtTheHeadLoseTheirBeginning) {
+    const std::string text = "The cat listens to every word you say and answers with a sound of its own";
+    TextStyle style = body();
+    style.lineLimit = 2;
+    for (TruncationMode mode : {TruncationMode::head, TruncationMode::tail}) {
+        style.truncation = mode;
+        const TextLayout cut(text, style, {200, Size::unbounded().height});
+        EXPECT_EQ(cut.lineCount(), 2);
+        EXPECT_TRUE(cut.isTruncated());
+        const std::string shown = cut.shownText();
+        if (mode == TruncationMode::head) {
+            EXPECT_TRUE(shown.starts_with("\u2026")) << shown;
+            EXPECT_TRUE(text.ends_with(shown.substr(std::string("\u2026").size()))) << shown;
+            // The cut is the shortest: one more character would not fit on two lines.
+            const std::string longer = "\u2026" + text.substr(text.size() - (shown.size() - 3) - 1);
+            EXPECT_GT(TextLayout(longer, [&] { TextStyle free = style; free.lineLimit = 0; return free; }(),
+                                 {200, Size::unbounded().height}).lineCount(), 2);
+        } else {
+            EXPECT_EQ(shown, text) << "the tail is cut by pango as it draws";
+        }
+    }
+    style.truncation = TruncationMode::head;
+    const TextLayout whole("A short one", style, {200, Size::unbounded().height});
+    EXPECT_FALSE(whole.isTruncated());
+    EXPECT_EQ(whole.shownText(), "A short one");
+}
+
 TEST(TextLayoutTest, TrackingAddsSpaceAfterEveryCharacter) {
     TextStyle spaced = body();
     spaced.tracking = 2;

@@ -53,8 +53,11 @@ public:
     Size size() const;
     // 1, or the factor the text was shrunk by to fit.
     double scaleFactor() const;
-    // Whether an ellipsis replaces part of the text.
+    // Whether an ellipsis replaces part of the text. A text of several lines cut at its head
+    // loses its beginning: an ellipsis and as much of its end as fits on its lines are shown.
     bool isTruncated() const;
+    // The text as it is drawn: the text, or what is left of it with its ellipsis.
+    std::string shownText() const;
     int lineCount() const;
     // The font files the glyphs come from, in the order they first appear.
     std::vector<std::filesystem::path> fontFiles() const;
