@@ -196,6 +196,7 @@ TEST(MainScreenTabs, SwitchingBuildsTheOtherTabAfresh) {
     tester.drag({200, 600}, {200, 300});
     tester.advance(1);
     ASSERT_LT(tester.findText("Happy").visualFrame().minY(), cardTop - 100) << "the board scrolled";
+    picture(tester, "emoji_tab_scrolled");
 
     tester.tap(tester.findID("translator-tab-button"));
     tester.advance(1);
