@@ -197,6 +197,18 @@ TEST(MainScreenTabs, SwitchingBuildsTheOtherTabAfresh) {
     tester.advance(1);
     ASSERT_LT(tester.findText("Happy").visualFrame().minY(), cardTop - 100) << "the board scrolled";
     picture(tester, "emoji_tab_scrolled");
+    {
+        // The board reaches under the title: a card scrolled up there is drawn whole, not cut by
+        // a straight line where the safe area begins.
+        const auto bitmap = tester.render(2);
+        const auto labels = tester.root().findAll([](const ui::ViewNode& node) {
+            const auto frame = node.visualFrame();
+            return node.text() && frame.minY() > 10 && frame.maxY() < 59 + 44 - 10 && frame.maxX() < 300;
+        });
+        ASSERT_FALSE(labels.empty()) << "a card's name under the title";
+        const auto frame = labels.front().visualFrame();
+        expectColor(bitmap, {frame.minX() - 6, frame.midY()}, white, "the card under the title");
+    }
 
     tester.tap(tester.findID("translator-tab-button"));
     tester.advance(1);
