@@ -79,6 +79,13 @@ std::shared_ptr<CaptureDeviceInput> lavfiInput(const std::string& graph, MediaTy
     return CaptureDeviceInput::make(device);
 }
 
+bool eventuallyHasPicture(const CaptureSession& session) {
+    for (auto deadline = std::chrono::steady_clock::now() + 5s; std::chrono::steady_clock::now() < deadline;
+         std::this_thread::sleep_for(10ms))
+        if (session.latestVideoFrame()) return true;
+    return false;
+}
+
 class CaptureTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -302,6 +309,26 @@ TEST_F(CaptureTest, OffersTheCamerasLatestPicture) {
     EXPECT_EQ(frame->pixels[3], 255) << "opaque";
     session->stopRunning();
     EXPECT_EQ(session->latestVideoFrame(), nullptr);
+}
+
+// The caller may drop its last reference to an input it removed before the bracket ends: the
+// running reader of that input still stops cleanly at the commit (AddressSanitizer watches).
+TEST_F(CaptureTest, AnInputRemovedAndDroppedInsideAConfigurationStopsAtTheCommit) {
+    auto session = std::make_shared<CaptureSession>();
+    auto camera = lavfiInput("testsrc2=size=160x120:rate=30", MediaType::video);
+    session->addInput(camera);
+    session->startRunning();
+    ASSERT_TRUE(eventuallyHasPicture(*session));
+
+    session->beginConfiguration();
+    session->removeInput(camera);
+    camera.reset();
+    std::this_thread::sleep_for(100ms);  // the reader goes on delivering meanwhile
+    session->commitConfiguration();
+
+    EXPECT_TRUE(session->inputs().empty());
+    EXPECT_EQ(session->latestVideoFrame(), nullptr);
+    session->stopRunning();
 }
 
 TEST_F(CaptureTest, ARecordingThatCannotStartFinishesWithTheReason) {

@@ -33,6 +33,14 @@ struct Route {
     std::shared_ptr<MovieFileOutput::Impl> output;
 };
 
+// A device being read for one input. The input lives as long as its reader: the reader's
+// thread hands its frames over under the input's address, and an input removed inside a
+// configuration bracket may lose its last other owner before the commit stops the reader.
+struct InputReader {
+    std::shared_ptr<CaptureDeviceInput> input;
+    std::unique_ptr<capture::DeviceReader> reader;
+};
+
 }  // namespace
 
 struct CaptureSession::Impl : std::enable_shared_from_this<CaptureSession::Impl> {
@@ -42,7 +50,7 @@ struct CaptureSession::Impl : std::enable_shared_from_this<CaptureSession::Impl>
     // With `control` held.
     void rebuildConnections();
     std::vector<CaptureError> applyToReaders();
-    void stopReaders(std::vector<std::unique_ptr<capture::DeviceReader>> readers);
+    void stopReaders(std::vector<InputReader> readers);
     void postRuntimeErrors(const std::vector<CaptureError>& errors);
     // Stops running; with `onlyRun`, only when that run is still the current one.
     void stop(std::optional<std::uint64_t> onlyRun = std::nullopt);
@@ -58,7 +66,7 @@ struct CaptureSession::Impl : std::enable_shared_from_this<CaptureSession::Impl>
     const CaptureSession* owner;  // the notifications' object
     std::mutex control;           // one start, stop or change at a time
     int configurationDepth = 0;
-    std::map<const CaptureDeviceInput*, std::unique_ptr<capture::DeviceReader>> readers;
+    std::map<const CaptureDeviceInput*, InputReader> readers;
 
     mutable std::mutex state;
     std::vector<std::shared_ptr<CaptureDeviceInput>> inputs;
@@ -120,15 +128,15 @@ std::vector<CaptureError> CaptureSession::Impl::applyToReaders() {
         std::lock_guard lock(state);
         if (running) wanted = inputs;
     }
-    std::vector<std::unique_ptr<capture::DeviceReader>> leaving;
+    std::vector<InputReader> leaving;
     for (auto it = readers.begin(); it != readers.end();) {
         bool kept =
             std::any_of(wanted.begin(), wanted.end(), [&](const auto& input) { return input.get() == it->first; });
         if (kept) {
             ++it;
         } else {
+            if (it->second.input->mediaType() == MediaType::video) clearPicture();
             leaving.push_back(std::move(it->second));
-            if (it->first->mediaType() == MediaType::video) clearPicture();
             it = readers.erase(it);
         }
     }
@@ -141,7 +149,7 @@ std::vector<CaptureError> CaptureSession::Impl::applyToReaders() {
             const CaptureDeviceInput* key = input.get();
             reader->start([this, key](const AVFrame& frame, std::int64_t time) { deliver(key, frame, time); },
                           [this, key](const CaptureError& error) { deviceFailed(key, error); });
-            readers.emplace(key, std::move(reader));
+            readers.emplace(key, InputReader{input, std::move(reader)});
         } catch (const CaptureError& error) {
             errors.push_back(error);
         }
@@ -150,9 +158,9 @@ std::vector<CaptureError> CaptureSession::Impl::applyToReaders() {
     return errors;
 }
 
-void CaptureSession::Impl::stopReaders(std::vector<std::unique_ptr<capture::DeviceReader>> leaving) {
-    for (auto& reader : leaving) reader->requestStop();
-    for (auto& reader : leaving) reader->join();
+void CaptureSession::Impl::stopReaders(std::vector<InputReader> leaving) {
+    for (auto& reading : leaving) reading.reader->requestStop();
+    for (auto& reading : leaving) reading.reader->join();
 }
 
 // Posted from the shared pool, so an observer may stop or change the session at once.
@@ -396,10 +404,10 @@ void CaptureSession::Impl::stop(std::optional<std::uint64_t> onlyRun) {
         stopping = outputs;
         for (const auto& connection : connections) connection->setActive(false);
     }
-    std::vector<std::unique_ptr<capture::DeviceReader>> leaving;
-    for (auto& [input, reader] : readers) {
-        reader->requestStop();
-        leaving.push_back(std::move(reader));
+    std::vector<InputReader> leaving;
+    for (auto& [input, reading] : readers) {
+        reading.reader->requestStop();
+        leaving.push_back(std::move(reading));
     }
     readers.clear();
     // A reader may wait for a recording's writer: ending the recordings first frees it.

@@ -1,0 +1,789 @@
+// The advanced translation model through whole translations, with the real recorder,
+// recognizers, composer and capture-session handler: lavfi graphs stand for the cameras, and
+// PocketSphinx's recorded "go forward ten meters", recognised through a grammar, or silence
+// for the microphone. A virtual clock drives the progress timer and the one-second rule; the
+// test moves it alone, or together with real time while the devices deliver.
+#include "translator/advanced_translation.hpp"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include <asio/co_spawn.hpp>
+#include <gtest/gtest.h>
+
+#include "analytics/analytics.hpp"
+#include "app/device_volume.hpp"
+#include "app/notification_names.hpp"
+#include "app_test_support.hpp"
+#include "concurrency/clock.hpp"
+#include "concurrency/main_actor.hpp"
+#include "foundation/bundle.hpp"
+#include "foundation/logger.hpp"
+#include "foundation/notification_center.hpp"
+#include "media/audio_session.hpp"
+#include "movie_fixtures.hpp"
+#include "registry/registry.hpp"
+#include "speech_audio.hpp"
+#include "sys/permissions.hpp"
+#include "test_support.hpp"
+
+namespace quimbel {
+namespace {
+
+using namespace std::chrono_literals;
+using Case = AdvancedTranslationState::Case;
+using Position = media::CaptureDevicePosition;
+using foundation::testing::ScopedEnvironment;
+using foundation::testing::TemporaryDirectory;
+
+const std::string kSentence = "go forward ten meters";
+const std::string kFrontCamera = "lavfi:color=c=0x2050c0:size=320x240:rate=15";
+const std::string kBackCamera = "lavfi:color=c=0xc05020:size=320x240:rate=15";
+const std::string kSilence = "lavfi:anullsrc=r=16000:cl=mono";
+
+// The spoken sentence as a sound file and the grammar that recognises it exactly. Made once per
+// process, before the first recognizer loads the speech model with the grammar.
+class SpeechFiles final : public ::testing::Environment {
+public:
+    void SetUp() override {
+        folder_ = new TemporaryDirectory();
+        speech_audio::writeWav(speech(), speech_audio::readRawSamples(speech_audio::goForward()), 16000, 1);
+        std::ofstream(*folder_ / "sentence.gram")
+            << "#JSGF V1.0;\ngrammar sentence;\npublic <sentence> = " << kSentence << ";\n";
+        ::setenv("QUIMBEL_SPEECH_GRAMMAR", (*folder_ / "sentence.gram").c_str(), 1);
+    }
+    void TearDown() override {
+        delete folder_;
+        folder_ = nullptr;
+    }
+    static std::filesystem::path speech() { return *folder_ / "goforward.wav"; }
+
+private:
+    static inline TemporaryDirectory* folder_ = nullptr;
+};
+[[maybe_unused]] const auto* const speechFiles = ::testing::AddGlobalTestEnvironment(new SpeechFiles);
+
+// Every event sent, with its parameters.
+class RecordedEvents final : public common::Analytics {
+public:
+    asio::awaitable<void> setDebug(bool) override { co_return; }
+    void send(const common::AnalyticsEvent& event) override {
+        std::lock_guard lock(mutex_);
+        events_.push_back(event);
+    }
+    std::vector<common::AnalyticsEvent> all() const {
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+    // "Name(key=value,…)", without the parameters that differ from run to run (duration,
+    // phrase); "Name" alone without parameters.
+    std::vector<std::string> described() const {
+        std::vector<std::string> lines;
+        for (const auto& event : all()) {
+            std::string line = event.analyticsName;
+            if (event.analyticsParams) {
+                std::string params;
+                for (const auto& [key, value] : *event.analyticsParams) {
+                    if (key == "duration" || key == "phrase") continue;
+                    params += (params.empty() ? "" : ",") + key + "=" + std::get<std::string>(value);
+                }
+                line += "(" + params + ")";
+            }
+            lines.push_back(line);
+        }
+        return lines;
+    }
+    // The last event of that name.
+    std::optional<common::AnalyticsEvent> last(const std::string& name) const {
+        const auto events = all();
+        for (auto event = events.rbegin(); event != events.rend(); ++event)
+            if (event->analyticsName == name) return *event;
+        return std::nullopt;
+    }
+
+private:
+    mutable std::mutex mutex_;
+    std::vector<common::AnalyticsEvent> events_;
+};
+
+class CountedVolume final : public DeviceVolume {
+public:
+    void setVolume(float) override { ++calls; }
+    std::atomic<int> calls{0};
+};
+
+std::string describe(const AdvancedTranslationState& state) {
+    switch (state.value()) {
+        case Case::error: return "error(" + state.appError()->id() + ")";
+        case Case::recording: return "recording";
+        case Case::ready: return "ready";
+        case Case::idle: return "idle";
+        case Case::processing: return "processing";
+    }
+    return "?";
+}
+
+std::string text(const common::AnalyticsValue& value) { return std::get<std::string>(value); }
+double number(const common::AnalyticsValue& value) { return std::get<double>(value); }
+
+enum class Microphone { speech, silence };
+
+// One model in a private data folder, with its devices, permissions, clock and services.
+class AdvancedTranslationTest : public ::testing::Test {
+protected:
+    explicit AdvancedTranslationTest(const std::string& permissions = "grant",
+                                     Microphone microphone = Microphone::speech)
+        : microphone_("QUIMBEL_MICROPHONE",
+                      microphone == Microphone::speech ? "file:" + SpeechFiles::speech().string() : kSilence) {
+        foundation::Bundle::setMain(testing::TemporaryAppHome::shippedResources());
+        const auto policies = sys::readPermissionPolicies(permissions).policies;
+        sys::PermissionStore::setShared(sys::PermissionStore(home_.home() / "permissions.plist", policies));
+        // Speech recognition was answered before, unless the test asks the user itself.
+        if (policies.policy(sys::PermissionKind::speechRecognition) != sys::PermissionPolicy::ask) {
+            std::promise<bool> answer;
+            sys::PermissionStore::shared().requestAccess(sys::PermissionKind::speechRecognition,
+                                                         [&](bool granted) { answer.set_value(granted); });
+            answer.get_future().wait();
+        }
+        common::sharedRegistry().registerService<common::Analytics>(events_);
+        common::sharedRegistry().registerService<DeviceVolume>(volume_);
+        concurrency::Clock::setShared(clock_);
+        // As the screen sets it when it is shown.
+        media::AudioSession::shared().setCategory(media::AudioSession::Category::playAndRecord,
+                                                  media::AudioSession::Mode::standard, {.mixWithOthers = true});
+        model_ = AdvancedTranslation::make();
+        watch_ = model_->state().publisher().sink([this](const AdvancedTranslationState& state) {
+            if (states_.empty() || states_.back() != describe(state)) states_.push_back(describe(state));
+            if (auto transcript = state.transcript()) transcripts_.push_back(*transcript);
+        });
+        model_->startCaptureSession();
+        EXPECT_TRUE(waitUntil([&] { return model_->captureSession()->isRunning(); }));
+    }
+
+    ~AdvancedTranslationTest() override {
+        if (model_) {
+            // As the screen does when it goes away.
+            model_->cancel();
+            model_->pause();
+            model_->stopCaptureSession();
+            waitUntil([&] { return !model_->captureSession()->isRunning() && !is(Case::recording); });
+            model_.reset();
+        }
+        // What the runs opened is closed before the next test.
+        waitUntil([&] { return microphoneClosed() && count("MovieComposer", "Creating composition tracks") ==
+                                                         count("MovieComposer", "Done!"); }, 30s);
+        testing::runMainActorFor(100ms);
+        sys::PermissionStore::shared().setPromptHandler(nullptr);
+        concurrency::Clock::setShared(nullptr);
+    }
+
+public:
+    AdvancedTranslation& model() { return *model_; }
+    bool hasModel() const { return model_ != nullptr; }
+
+    // Real time passes; the virtual clock stands still.
+    bool waitUntil(const std::function<bool()>& done, std::chrono::seconds timeout = 60s) {
+        return testing::runMainActorUntil(done, timeout);
+    }
+    // Virtual time alone: every timer tick due meanwhile runs.
+    void advance(concurrency::Duration duration) { clock_->advance(duration); }
+    // Real and virtual time together, while the devices deliver.
+    void live(concurrency::Duration duration) {
+        for (concurrency::Duration passed{}; passed < duration; passed += kStep) {
+            testing::runMainActorFor(kStep);
+            clock_->advance(kStep);
+        }
+    }
+    // Compositions take long in the sanitizer builds: the default waits for them.
+    bool liveUntil(const std::function<bool()>& done, std::chrono::seconds timeout = 300s) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            testing::runMainActorFor(kStep);
+            clock_->advance(kStep);
+        }
+        return true;
+    }
+
+    bool is(Case value) const { return model_->state()->is(value); }
+    bool recorderStarted() const { return model_->isRecording().get(); }
+
+    // Runs an awaitable on the main actor to its end.
+    template <typename T>
+    T await(asio::awaitable<T> work) {
+        std::optional<T> result;
+        std::exception_ptr error;
+        bool done = false;
+        asio::co_spawn(concurrency::MainActor::shared().executor(), std::move(work),
+                       [&](std::exception_ptr failure, T value) {
+                           error = failure;
+                           if (!failure) result = std::move(value);
+                           done = true;
+                       });
+        EXPECT_TRUE(waitUntil([&] { return done; })) << "the call did not end";
+        if (error) std::rethrow_exception(error);
+        return std::move(*result);
+    }
+    void awaitVoid(asio::awaitable<void> work) {
+        bool done = false;
+        asio::co_spawn(concurrency::MainActor::shared().executor(), std::move(work),
+                       [&](std::exception_ptr) { done = true; });
+        EXPECT_TRUE(waitUntil([&] { return done; })) << "the call did not end";
+    }
+
+    // Requests that ask the user wait for the test's answer.
+    void holdPrompts() {
+        sys::PermissionStore::shared().setPromptHandler(
+            [this](sys::PermissionKind, sys::PermissionStore::PromptAnswer answer) { prompt_ = std::move(answer); });
+    }
+    bool isPromptOpen() const { return static_cast<bool>(prompt_); }
+    void answerPrompt(bool granted) {
+        auto answer = std::exchange(prompt_, nullptr);
+        ASSERT_TRUE(answer) << "no prompt is open";
+        answer(granted);
+    }
+
+    void post(const char* notification) { foundation::NotificationCenter::defaultCenter().post(notification); }
+
+    // The camera input of the capture session, as "front", "back" or "" without one.
+    std::string cameraInput() const {
+        for (const auto& input : model_->captureSession()->inputs()) {
+            if (input->mediaType() != media::MediaType::video) continue;
+            return input->device()->position() == Position::front ? "front" : "back";
+        }
+        return "";
+    }
+
+    std::vector<std::string> logs(const char* category) const { return logs_.messages(category); }
+    std::size_t count(const char* category, const std::string& message) const {
+        const auto lines = logs(category);
+        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), message));
+    }
+    // The speech recognizer's microphone is off: it never started, or it was stopped after it
+    // last started.
+    bool microphoneClosed() const {
+        const auto lines = logs("HumanRecognizer");
+        for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+            if (*line == "Stopping audio session") return true;
+            if (*line == "Started") return false;
+        }
+        return true;
+    }
+
+    std::set<std::string> documents() const {
+        std::set<std::string> names;
+        const auto folder = home_.home() / "Documents";
+        if (!std::filesystem::exists(folder)) return names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) names.insert(entry.path().filename());
+        return names;
+    }
+    std::filesystem::path document(const std::string& name) const { return home_.home() / "Documents" / name; }
+
+    // Lets the model go, as a tab switch discards the screen.
+    std::weak_ptr<AdvancedTranslation> releaseModel() {
+        std::weak_ptr<AdvancedTranslation> weak = model_;
+        model_.reset();
+        return weak;
+    }
+
+    const RecordedEvents& events() const { return *events_; }
+    int volumeCalls() const { return volume_->calls; }
+    const std::vector<std::string>& states() const { return states_; }
+    const std::vector<std::string>& transcripts() const { return transcripts_; }
+
+    static constexpr auto kStep = std::chrono::milliseconds(20);
+
+private:
+    ScopedEnvironment front_{"QUIMBEL_CAMERA_FRONT", kFrontCamera};
+    ScopedEnvironment back_{"QUIMBEL_CAMERA_BACK", kBackCamera};
+    ScopedEnvironment microphone_;
+    ScopedEnvironment preset_{"QUIMBEL_HEVC_PRESET", "ultrafast"};
+    ScopedEnvironment audioDriver_{"SDL_AUDIODRIVER", "dummy"};
+    testing::TemporaryAppHome home_{sys::PermissionPolicy::grant};
+    foundation::LogCapture logs_;
+    std::shared_ptr<RecordedEvents> events_ = std::make_shared<RecordedEvents>();
+    std::shared_ptr<CountedVolume> volume_ = std::make_shared<CountedVolume>();
+    std::shared_ptr<concurrency::VirtualClock> clock_ = std::make_shared<concurrency::VirtualClock>();
+    std::shared_ptr<AdvancedTranslation> model_;
+    concurrency::Cancellable watch_;
+    std::vector<std::string> states_;
+    std::vector<std::string> transcripts_;
+    sys::PermissionStore::PromptAnswer prompt_;
+};
+
+TEST_F(AdvancedTranslationTest, ANewModelIsIdleAndReportsEveryAssignmentOfTheDirection) {
+    EXPECT_EQ(states(), std::vector<std::string>{"idle"});
+    EXPECT_EQ(model().mode().get(), TranslationMode::human);
+    EXPECT_FALSE(model().isStartButtonDisabled().get());
+    EXPECT_FALSE(model().isStopButtonDisabled().get());
+    EXPECT_FALSE(model().isCameraOn().get());
+    EXPECT_TRUE(model().captureSession()->inputs().empty());
+    EXPECT_EQ(model().sizes().hero, 156);
+    EXPECT_EQ(model().sizes().frame, 285);
+
+    model().setMode(TranslationMode::pet);
+    model().setMode(TranslationMode::pet);
+    EXPECT_EQ(events().described(), (std::vector<std::string>{"TranslationModeChanged(new_mode=human-cat)",
+                                                              "TranslationModeChanged(new_mode=human-cat)"}));
+
+    // Nothing plays: neither a pause nor the end of some other item changes anything.
+    model().pause();
+    foundation::NotificationCenter::defaultCenter().post(media::PlayerItem::didPlayToEndTimeNotification);
+    testing::runMainActorFor(100ms);
+    EXPECT_FALSE(model().isPlaying().get());
+    EXPECT_EQ(model().waveformPlaybackMode().get(), ui::LottiePlayback::paused());
+}
+
+// Pixels of the bottom band, where subtitles show, that are nearly white.
+int whitePixelsInSubtitleBand(const media::testing::Picture& picture) {
+    int count = 0;
+    for (int y = picture.height * 72 / 100; y < picture.height * 98 / 100; ++y)
+        for (int x = picture.width / 20; x < picture.width * 19 / 20; ++x)
+            if (media::testing::looksLike(picture.at(x, y), {255, 255, 255}, 40)) ++count;
+    return count;
+}
+
+// Pixels of the top right quarter that are not the camera's blue.
+int markedPixelsTopRight(const media::testing::Picture& picture) {
+    int count = 0;
+    for (int y = 0; y < picture.height / 4; ++y)
+        for (int x = picture.width / 2; x < picture.width; ++x)
+            if (!media::testing::looksLike(picture.at(x, y), {32, 80, 192}, 40)) ++count;
+    return count;
+}
+
+double seconds(const nlohmann::json& value) { return std::stod(value.get<std::string>()); }
+
+TEST_F(AdvancedTranslationTest, TheResultMoviesOfAHumanRunShowTheRecordingWithSubtitlesAndCatSounds) {
+    ScopedEnvironment camera("QUIMBEL_CAMERA_FRONT", "lavfi:color=c=0x2050c0:size=640x480:rate=30");
+    model().toggleCamera();
+    ASSERT_TRUE(waitUntil([&] { return cameraInput() == "front"; }));
+    ASSERT_TRUE(waitUntil([&] { return model().captureSession()->latestVideoFrame() != nullptr; }));
+    model().start();
+    ASSERT_TRUE(liveUntil([&] { return is(Case::ready); }));
+    const AdvancedTranslationResult result = *model().state()->result();
+    const std::vector<calvane::Subtitle> subtitles = model().subtitles();
+    ASSERT_GE(subtitles.size(), 2u);
+
+    const double length = seconds(media::testing::probe(document("recording.mov"))["format"]["duration"]);
+    int side = 0;
+    for (const auto& movie : {result.ui.path(), result.share.path()}) {
+        SCOPED_TRACE(movie.filename().string());
+        const auto description = media::testing::probe(movie);
+        EXPECT_NEAR(seconds(description["format"]["duration"]), length, 0.15);
+        for (const auto& stream : description["streams"]) {
+            if (stream["codec_type"] == "video") {
+                EXPECT_EQ(stream["codec_name"], "hevc");
+                EXPECT_EQ(stream["codec_tag_string"], "hvc1");
+                EXPECT_EQ(stream["width"], stream["height"]);
+                side = stream["width"];
+            } else {
+                EXPECT_EQ(stream["codec_name"], "aac");
+            }
+        }
+        ASSERT_GT(side, 0);
+
+        // Each subtitle shows from its begin (all moved 0.8 s earlier, the first never before
+        // the start) until the next one begins.
+        std::vector<double> begins;
+        for (const auto& subtitle : subtitles) {
+            begins.push_back(begins.empty() ? std::max(subtitle.offset - 0.8, 0.0) : begins.back() + subtitle.offset);
+        }
+        if (begins.front() > 0.3) {
+            EXPECT_EQ(whitePixelsInSubtitleBand(media::testing::frameAt(movie, 0.05, side, side)), 0);
+        }
+        const double lastShown = (begins.back() + length) / 2;
+        EXPECT_GT(whitePixelsInSubtitleBand(media::testing::frameAt(movie, lastShown, side, side)), 100)
+            << "at " << lastShown << " s";
+
+        // The cat's sound ("go" finds the goodbye meow, 0.9 s long), then the silent recording.
+        EXPECT_GT(media::testing::peakLevel(movie, 0.0, 0.9), -30);
+        EXPECT_LT(media::testing::peakLevel(movie, 1.2, length - 0.1), -60);
+    }
+    // The watermark, in the top right corner, only on the movie to share.
+    const double middle = length / 2;
+    EXPECT_EQ(markedPixelsTopRight(media::testing::frameAt(result.ui.path(), middle, side, side)), 0);
+    EXPECT_GT(markedPixelsTopRight(media::testing::frameAt(result.share.path(), middle, side, side)), 500);
+}
+
+// One sequence of events: what the user and the devices do, and what must come of it.
+struct Row {
+    std::string name;
+    TranslationMode mode = TranslationMode::human;
+    std::string permissions = "grant";
+    Microphone microphone = Microphone::speech;
+    std::function<void(AdvancedTranslationTest&)> script;
+    // The states passed through, repeats of one case merged.
+    std::vector<std::string> states;
+    // The events sent, without their duration and phrase.
+    std::vector<std::string> events;
+    // What is left in Documents.
+    std::set<std::string> files;
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+bool hasVideo(const std::filesystem::path& movie) {
+    const auto description = media::testing::probe(movie);
+    for (const auto& stream : description["streams"])
+        if (stream["codec_type"] == "video") return true;
+    return false;
+}
+
+const std::string kStarted = "TranslationRecordingStarted(camera=off,mode=";
+const std::set<std::string> kAllFiles = {"recording.mov", "translation-ui.mov", "translation-share.mov"};
+
+// A recording of `seconds`, stopped with the stop button, processed to `ready`.
+void recordAndStop(AdvancedTranslationTest& t, std::chrono::milliseconds length) {
+    t.model().start();
+    ASSERT_TRUE(t.waitUntil([&] { return t.recorderStarted(); }));
+    t.live(length);
+    t.model().stopPressed();
+}
+
+void expectReadyAndPlaying(AdvancedTranslationTest& t) {
+    const AdvancedTranslationResult* result = t.model().state()->result();
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->ui.path(), t.document("translation-ui.mov"));
+    EXPECT_EQ(result->share.path(), t.document("translation-share.mov"));
+    const auto completed = t.events().last("TranslationRecordingCompleted");
+    ASSERT_TRUE(completed);
+    EXPECT_EQ(text(completed->analyticsParams->at("phrase")), result->phrase);
+    EXPECT_NEAR(number(completed->analyticsParams->at("duration")), result->duration, 0.05);
+    ASSERT_TRUE(t.model().player()->currentItem());
+    EXPECT_EQ(t.model().player()->currentItem()->url(), result->ui);
+    EXPECT_TRUE(t.model().isPlaying().get());
+    EXPECT_EQ(t.model().waveformPlaybackMode().get(), ui::LottiePlayback::looping());
+    EXPECT_EQ(t.volumeCalls(), 1);
+}
+
+std::vector<Row> rows() {
+    using TM = TranslationMode;
+    return {
+        {"HumanRunToReady", TM::human, "grant", Microphone::speech,
+         [](AdvancedTranslationTest& t) {
+             t.model().start();
+             ASSERT_TRUE(t.liveUntil([&] { return t.is(Case::ready); }));
+             expectReadyAndPlaying(t);
+             EXPECT_EQ(t.model().state()->result()->phrase, kSentence);
+             // The partial transcripts, in order, became the subtitles.
+             ASSERT_FALSE(t.transcripts().empty());
+             std::vector<std::string> subtitles;
+             double sum = 0;
+             for (const auto& subtitle : t.model().subtitles()) {
+                 subtitles.push_back(subtitle.text);
+                 EXPECT_GE(subtitle.offset, 0);
+                 sum += subtitle.offset;
+             }
+             EXPECT_EQ(subtitles, t.transcripts());
+             EXPECT_GT(sum, 0.3) << "the offsets follow the clock";
+             EXPECT_LT(sum, t.model().state()->result()->duration);
+             EXPECT_FALSE(t.model().isRecording().get());
+         },
+         {"idle", "recording", "processing", "ready"},
+         {kStarted + "cat-human)", "TranslationRecordingCompleted(camera=off,mode=cat-human)"},
+         kAllFiles},
+
+        {"PetRunWithoutCameraComposesOnTheTemplateMovie", TM::pet, "grant", Microphone::silence,
+         [](AdvancedTranslationTest& t) {
+             recordAndStop(t, 1500ms);
+             ASSERT_TRUE(t.liveUntil([&] { return t.is(Case::ready); }));
+             expectReadyAndPlaying(t);
+             const std::string phrase = t.model().state()->result()->phrase;
+             EXPECT_FALSE(phrase.empty());
+             ASSERT_EQ(t.model().subtitles().size(), 1u);
+             EXPECT_EQ(t.model().subtitles()[0].text, phrase);
+             EXPECT_EQ(t.model().subtitles()[0].offset, 0);
+             // A recording without a picture; the results show the template movie.
+             EXPECT_FALSE(hasVideo(t.document("recording.mov")));
+             EXPECT_TRUE(hasVideo(t.document("translation-ui.mov")));
+         },
+         {"idle", "recording", "processing", "ready"},
+         {kStarted + "human-cat)", "TranslationRecordingCompleted(camera=off,mode=human-cat)"},
+         kAllFiles},
+
+        {"PetStopUnderOneSecondIsAbandoned", TM::pet, "grant", Microphone::silence,
+         [](AdvancedTranslationTest& t) {
+             t.model().start();
+             EXPECT_TRUE(t.model().isStartButtonDisabled().get());
+             EXPECT_FALSE(t.model().isStopButtonDisabled().get());
+             ASSERT_TRUE(t.waitUntil([&] { return t.recorderStarted(); }));
+             t.advance(500ms);
+             t.model().stopPressed();
+             EXPECT_TRUE(t.model().isStopButtonDisabled().get());
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::idle) && !t.recorderStarted(); }));
+             EXPECT_TRUE(t.model().isCancelled());
+             EXPECT_FALSE(t.model().isStartButtonDisabled().get());
+             EXPECT_TRUE(t.model().isStopButtonDisabled().get()) << "idle leaves the stop button alone";
+         },
+         {"idle", "recording", "idle"},
+         {kStarted + "human-cat)"},
+         {"recording.mov"}},
+
+        {"HumanStopBeforeSpeechResets", TM::human, "grant", Microphone::speech,
+         [](AdvancedTranslationTest& t) {
+             t.model().start();
+             ASSERT_TRUE(t.waitUntil([&] { return t.recorderStarted(); }));
+             t.model().stopPressed();
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::idle) && t.documents().empty(); }));
+             // The recognizer's late answer to the stop belongs to a run that has ended.
+             t.live(1500ms);
+         },
+         {"idle", "recording", "idle"},
+         {kStarted + "cat-human)"},
+         {}},
+
+        {"HumanStopAfterSilenceResets", TM::human, "grant", Microphone::silence,
+         [](AdvancedTranslationTest& t) {
+             recordAndStop(t, 1500ms);
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::idle) && t.documents().empty(); }));
+             t.live(1500ms);
+         },
+         {"idle", "recording", "idle"},
+         {kStarted + "cat-human)"},
+         {}},
+
+        {"StopDuringStartEndsTheRecordingBeforeItBegins", TM::human, "camera=grant,microphone=grant,speech=ask",
+         Microphone::speech,
+         [](AdvancedTranslationTest& t) {
+             t.holdPrompts();
+             t.model().start();
+             ASSERT_TRUE(t.waitUntil([&] { return t.isPromptOpen(); }));
+             t.model().stopPressed();
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::idle); }));
+             t.answerPrompt(true);
+             // The recognizer's start goes on to its end, and is undone at once.
+             ASSERT_TRUE(t.waitUntil([&] { return t.count("HumanRecognizer", "Started") == 1 && t.microphoneClosed(); }));
+             t.live(500ms);
+             EXPECT_EQ(t.count("MediaRecorder", "Starting media record"), 0u);
+         },
+         {"idle", "recording", "idle"},
+         {kStarted + "cat-human)", "TranslationSpeechRecognitionPermissionGranted"},
+         {}},
+
+        {"CancelDuringStartEndsTheRecordingOnceItRuns", TM::human, "camera=grant,microphone=grant,speech=ask",
+         Microphone::silence,
+         [](AdvancedTranslationTest& t) {
+             t.holdPrompts();
+             t.model().start();
+             ASSERT_TRUE(t.waitUntil([&] { return t.isPromptOpen(); }));
+             t.model().cancel();
+             t.answerPrompt(true);
+             ASSERT_TRUE(t.waitUntil([&] {
+                 return t.count("MediaRecorder", "Starting media record") == 1 && t.is(Case::idle) &&
+                        !t.recorderStarted() && t.microphoneClosed();
+             }));
+         },
+         {"idle", "recording", "idle"},
+         {kStarted + "cat-human)", "TranslationSpeechRecognitionPermissionGranted"},
+         {"recording.mov"}},
+
+        {"ModelReleasedDuringProcessingNeverPlays", TM::pet, "grant", Microphone::silence,
+         [](AdvancedTranslationTest& t) {
+             recordAndStop(t, 1500ms);
+             ASSERT_TRUE(t.waitUntil([&] { return t.count("MovieComposer", "Creating composition tracks") == 2; }));
+             const auto weak = t.releaseModel();
+             EXPECT_TRUE(weak.expired()) << "nothing under way keeps the model";
+             ASSERT_TRUE(t.waitUntil([&] { return t.count("MovieComposer", "Done!") == 2; }, 300s));
+             testing::runMainActorFor(500ms);
+             EXPECT_EQ(t.count("Translation", "Setting ready state"), 0u);
+             EXPECT_EQ(t.count("Translation", "Playing result"), 0u);
+             EXPECT_EQ(t.volumeCalls(), 0);
+         },
+         {"idle", "recording", "processing"},
+         {kStarted + "human-cat)", "TranslationRecordingCompleted(camera=off,mode=human-cat)"},
+         kAllFiles},
+
+        {"ThirtySecondLimit", TM::pet, "grant", Microphone::silence,
+         [](AdvancedTranslationTest& t) {
+             t.model().start();
+             ASSERT_TRUE(t.waitUntil([&] { return t.recorderStarted(); }));
+             t.live(1s);
+             t.advance(29200ms);
+             EXPECT_EQ(t.count("Translation", "Stopping translator with timeout"), 1u);
+             EXPECT_GE(t.model().recordingProgress().get(), 100);
+             EXPECT_LT(t.model().recordingProgress().get(), 100.7);
+             ASSERT_TRUE(t.liveUntil([&] { return t.is(Case::ready); }));
+             expectReadyAndPlaying(t);
+             EXPECT_GE(t.model().state()->result()->duration, 30);
+             EXPECT_LT(t.model().state()->result()->duration, 31);
+         },
+         {"idle", "recording", "processing", "ready"},
+         {kStarted + "human-cat)", "TranslationRecordingCompleted(camera=off,mode=human-cat)"},
+         kAllFiles},
+
+        {"LimitCountsFromTheRecordingNotThePromptAndAFailedTranscriptIsAnError", TM::human,
+         "camera=grant,microphone=grant,speech=ask", Microphone::silence,
+         [](AdvancedTranslationTest& t) {
+             t.holdPrompts();
+             t.model().start();
+             ASSERT_TRUE(t.waitUntil([&] { return t.isPromptOpen(); }));
+             t.advance(10s);
+             t.answerPrompt(true);
+             ASSERT_TRUE(t.waitUntil([&] { return t.recorderStarted(); }));
+             t.advance(29s);
+             EXPECT_TRUE(t.is(Case::recording));
+             EXPECT_NEAR(t.model().recordingProgress().get(), 29.0 / 30 * 100, 0.8);
+             t.advance(1200ms);
+             EXPECT_EQ(t.count("Translation", "Stopping translator with timeout"), 1u);
+             // Silence: the recognizer answers the stop with a failure.
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::error); }));
+             EXPECT_EQ(t.count("Translation", "Human recognizer error: Nothing was recognised."), 1u);
+             ASSERT_TRUE(t.waitUntil([&] { return !t.recorderStarted() && t.microphoneClosed(); }));
+             t.post(NotificationName::translatorErrorClosed);
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::idle) && t.documents().empty(); }));
+         },
+         {"idle", "recording", "error(recognition)", "idle"},
+         {kStarted + "cat-human)", "TranslationSpeechRecognitionPermissionGranted"},
+         {}},
+
+        {"SpeechRecognitionDenied", TM::human, "camera=grant,microphone=grant,speech=deny", Microphone::speech,
+         [](AdvancedTranslationTest& t) {
+             t.model().start();
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::error); }));
+             t.post(NotificationName::permissionWarningClosed);
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::idle); }));
+         },
+         {"idle", "recording", "error(speechPermission)", "idle"},
+         {kStarted + "cat-human)"},
+         {}},
+
+        {"SpeechRecognitionAskedAndRefused", TM::human, "camera=grant,microphone=grant,speech=ask",
+         Microphone::speech,
+         [](AdvancedTranslationTest& t) {
+             t.holdPrompts();
+             t.model().start();
+             ASSERT_TRUE(t.waitUntil([&] { return t.isPromptOpen(); }));
+             t.answerPrompt(false);
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::error); }));
+             t.post(NotificationName::permissionWarningClosed);
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::idle); }));
+         },
+         {"idle", "recording", "error(speechPermission)", "idle"},
+         {kStarted + "cat-human)", "TranslationSpeechRecognitionPermissionRestricted"},
+         {}},
+
+        {"MicrophoneDenied", TM::human, "camera=grant,microphone=deny,speech=grant", Microphone::speech,
+         [](AdvancedTranslationTest& t) {
+             t.model().start();
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::error); }));
+             t.post(NotificationName::permissionWarningClosed);
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::idle); }));
+         },
+         {"idle", "recording", "error(micPermission)", "idle"},
+         {kStarted + "cat-human)"},
+         {}},
+
+        {"CameraDeniedWhenTurnedOn", TM::human, "camera=deny,microphone=grant,speech=grant", Microphone::speech,
+         [](AdvancedTranslationTest& t) {
+             t.model().toggleCamera();
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::error); }));
+             EXPECT_TRUE(t.model().shouldRestoreCamera().get());
+             t.post(NotificationName::permissionWarningClosed);
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::idle); }));
+             EXPECT_FALSE(t.model().isCameraOn().get());
+             EXPECT_FALSE(t.model().shouldRestoreCamera().get());
+             t.live(300ms);
+             EXPECT_EQ(t.cameraInput(), "");
+         },
+         {"idle", "error(cameraPermission)", "idle"},
+         {"TranslationCameraEnabled", "TranslationCameraPermissionRestricted"},
+         {}},
+
+        {"CameraOnSwitchOffRestoredAfterReset", TM::pet, "grant", Microphone::silence,
+         [](AdvancedTranslationTest& t) {
+             auto& model = t.model();
+             model.toggleCamera();
+             ASSERT_TRUE(t.waitUntil([&] { return t.cameraInput() == "back"; })) << "pet mode's camera";
+             model.switchCamera();
+             ASSERT_TRUE(t.waitUntil([&] { return t.cameraInput() == "front"; }));
+             model.toggleCamera();
+             ASSERT_TRUE(t.waitUntil([&] { return t.cameraInput().empty(); }));
+             EXPECT_FALSE(model.chosenCamera());
+             model.toggleCamera();
+             ASSERT_TRUE(t.waitUntil([&] { return t.cameraInput() == "back"; })) << "the switch is forgotten";
+             model.switchCamera();
+             ASSERT_TRUE(t.waitUntil([&] { return t.cameraInput() == "front"; }));
+             ASSERT_TRUE(t.waitUntil([&] { return model.captureSession()->latestVideoFrame() != nullptr; }));
+
+             recordAndStop(t, 1500ms);
+             ASSERT_TRUE(t.liveUntil([&] { return t.is(Case::ready); }));
+             EXPECT_FALSE(model.isCameraOn().get()) << "off after every recording";
+             ASSERT_TRUE(t.waitUntil([&] { return t.cameraInput().empty(); }));
+             EXPECT_TRUE(model.shouldRestoreCamera().get());
+             EXPECT_TRUE(hasVideo(t.document("recording.mov"))) << "recorded with the camera";
+
+             t.awaitVoid(model.reset());  // the back button
+             EXPECT_TRUE(model.isCameraOn().get());
+             ASSERT_TRUE(t.waitUntil([&] { return t.cameraInput() == "front"; }));
+         },
+         {"idle", "recording", "processing", "ready", "idle"},
+         {"TranslationCameraEnabled", "TranslationCameraPermissionGranted",
+          "TranslationCameraModeChanged(new_camera_mode=front)", "TranslationCameraDisabled",
+          "TranslationCameraEnabled", "TranslationCameraModeChanged(new_camera_mode=front)",
+          "TranslationRecordingStarted(camera=front,mode=human-cat)",
+          "TranslationRecordingCompleted(camera=front,mode=human-cat)"},
+         {}},
+
+        {"ResetDuringProcessingLeavesTheNextRunAlone", TM::pet, "grant", Microphone::silence,
+         [](AdvancedTranslationTest& t) {
+             recordAndStop(t, 1500ms);
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::processing); }));
+             t.awaitVoid(t.model().reset());
+             EXPECT_TRUE(t.is(Case::idle));
+             recordAndStop(t, 1500ms);
+             // The first run's compositions end meanwhile; only the second run's result counts.
+             ASSERT_TRUE(t.liveUntil([&] { return t.is(Case::ready); }));
+             t.live(1s);
+             EXPECT_TRUE(t.is(Case::ready));
+             expectReadyAndPlaying(t);
+             EXPECT_EQ(t.count("Translation", "Setting ready state"), 1u);
+         },
+         {"idle", "recording", "processing", "idle", "recording", "processing", "ready"},
+         {kStarted + "human-cat)", "TranslationRecordingCompleted(camera=off,mode=human-cat)",
+          kStarted + "human-cat)", "TranslationRecordingCompleted(camera=off,mode=human-cat)"},
+         kAllFiles},
+    };
+}
+
+class AdvancedTranslationRunTest : public AdvancedTranslationTest, public ::testing::WithParamInterface<Row> {
+protected:
+    AdvancedTranslationRunTest() : AdvancedTranslationTest(GetParam().permissions, GetParam().microphone) {}
+};
+
+TEST_P(AdvancedTranslationRunTest, PassesThroughItsStates) {
+    const Row& row = GetParam();
+    if (row.mode != TranslationMode::human) model().setMode(row.mode);
+    const auto before = events().all().size();
+    row.script(*this);
+    if (HasFatalFailure()) return;
+
+    auto sent = events().described();
+    sent.erase(sent.begin(), sent.begin() + static_cast<std::ptrdiff_t>(before));
+    EXPECT_EQ(states(), row.states);
+    EXPECT_EQ(sent, row.events);
+    EXPECT_EQ(documents(), row.files);
+    // Neither the recording nor the microphone is left on.
+    if (hasModel()) {
+        EXPECT_FALSE(await(model().recorder()->isRecording()));
+        EXPECT_FALSE(model().isRecording().get());
+    }
+    EXPECT_TRUE(microphoneClosed());
+}
+
+INSTANTIATE_TEST_SUITE_P(EventSequences, AdvancedTranslationRunTest, ::testing::ValuesIn(rows()),
+                         [](const ::testing::TestParamInfo<Row>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace quimbel
