@@ -44,6 +44,8 @@ public:
         env.home.copyResource("registry.json");
         env.home.copyResource("vocabulary.json");
         env.linkShippedResources();
+        ::setenv("QUIMBEL_CAMERA_FRONT", "lavfi:testsrc2=size=320x240:rate=15", 1);
+        ::setenv("QUIMBEL_CAMERA_BACK", "lavfi:testsrc2=size=320x240:rate=15", 1);
         common::sharedRegistry().registerService<foundation::PropertyListDictionary>(foundation::PropertyListDictionary{
             {"NotificationTitle", "Quimbel"},
             {"NotificationSound", "curious.wav"},
@@ -64,6 +66,8 @@ public:
         EXPECT_TRUE(testing::runMainActorUntil([this] { return scheduler.use_count() <= 2; }, 15s));
         sys::UserNotificationCenter::setCurrent(nullptr);
         concurrency::MainActor::shared().runUntilIdle();
+        ::unsetenv("QUIMBEL_CAMERA_FRONT");
+        ::unsetenv("QUIMBEL_CAMERA_BACK");
     }
 
     // The "origin" of the last event that carries one.
@@ -252,12 +256,13 @@ TEST(MainScreenTabs, ThePlayerScreenHidesTheBarUntilTheBoardReturns) {
 }
 
 // The translator screen keeps to the safe area; its lowest button must end above the bar's
-// rounded top, so it is seen whole and a tap on it reaches it.
+// rounded top, so it is seen whole and a tap on it reaches it. Each workflow has its screen.
 TEST(MainScreenTabs, TheTranslatorsButtonsStayAboveTheBar) {
+    for (const ApplicationMode mode : {ApplicationMode::basic, ApplicationMode::advanced})
     for (const double inset : {0.0, 34.0}) {
-        SCOPED_TRACE("bottom inset " + std::to_string(inset));
+        SCOPED_TRACE(std::string(mode.name()) + ", bottom inset " + std::to_string(inset));
         MainScreenEnvironment main;
-        ViewTester tester{PrincipalView(ApplicationMode::basic), metricsWithBottomInset(inset)};
+        ViewTester tester{PrincipalView(mode), metricsWithBottomInset(inset)};
         tester.advance(1);
         tester.tap(tester.findID("translator-tab-button"));
         tester.advance(1);
@@ -266,7 +271,10 @@ TEST(MainScreenTabs, TheTranslatorsButtonsStayAboveTheBar) {
         const double barReach = screenHeight - PrincipalTabBar::coveredHeight(inset);
         EXPECT_LE(microphone.visualFrame().maxY(), barReach)
             << "the microphone button ends at " << microphone.visualFrame().maxY() << ", the bar begins at " << barReach;
-        picture(tester, "translator_tab_inset_" + std::to_string(static_cast<int>(inset)));
+        picture(tester, std::string("translator_tab_") + std::string(mode.name()) + "_inset_" +
+                            std::to_string(static_cast<int>(inset)));
+        EXPECT_EQ(static_cast<bool>(tester.findImage("refresh_button")), mode == ApplicationMode::advanced) << "the screen of the workflow";
+        if (mode == ApplicationMode::advanced) continue;
 
         // The button takes its tap: the recording starts, and its stop button stays clear too.
         tester.tap(microphone);
