@@ -95,7 +95,7 @@ ui::View EmojiListView::body() const {
         ui::Image("settings"));
 
     const auto root = ui::ZStack({ui::View(EmojiBrowserWallpaperView{}),
-                                  ui::ScrollView(grid, {.axis = ui::Axis::vertical, .showsIndicators = true}).clipped()})
+                                  ui::ScrollView(grid, {.axis = ui::Axis::vertical, .showsIndicators = true})})
                           .navigationBarTitleDisplayMode(ui::TitleDisplayMode::inlineTitle)
                           .toolbarBackground(ui::Visibility::hidden)
                           .toolbar({ui::ToolbarItem{ui::ToolbarPlacement::principal, title},

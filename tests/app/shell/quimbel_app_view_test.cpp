@@ -9,7 +9,10 @@
 #include "app_test_support.hpp"
 #include "foundation/bundle.hpp"
 #include "foundation/user_defaults.hpp"
+#include "foundation/property_list.hpp"
 #include "registry/registry.hpp"
+#include "reminders/push_notification_scheduler.hpp"
+#include "sys/user_notifications.hpp"
 #include "screen_test_support.hpp"
 #include "ui/testing.hpp"
 #include "ui/ui.hpp"
@@ -38,11 +41,29 @@ protected:
         common::sharedRegistry().registerService<DeviceVolume>(std::make_shared<SilentVolume>());
         common::sharedRegistry().registerService<AppAccess>(AppAccess{});
         testing::registerConfig({});
+        // The main screen sets the reminders up: settings and a notification centre of the test's own.
+        common::sharedRegistry().registerService<foundation::PropertyListDictionary>(
+            foundation::PropertyListDictionary{{"NotificationTitle", "Quimbel"},
+                                               {"NotificationSound", "curious.wav"},
+                                               {"NotificationDelayInterval", 3600.0},
+                                               {"NotificationRescheduleInterval", 7 * 86400.0}});
+        sys::UserNotificationCenter::Options options;
+        options.storeFile = home.home() / "notifications.plist";
+        options.desktopDelivery = false;
+        options.userTimers = false;
+        sys::UserNotificationCenter::setCurrent(std::make_shared<sys::UserNotificationCenter>(options));
+        common::sharedRegistry().registerService<PushNotificationScheduler>(scheduler);
     }
-    ~QuimbelAppViewTest() override { AppReadiness::resetForTesting(); }
+    ~QuimbelAppViewTest() override {
+        // The main screen's reminder set-up may still run on the scheduler's actor.
+        EXPECT_TRUE(testing::runMainActorUntil([this] { return scheduler.use_count() <= 2; }));
+        AppReadiness::resetForTesting();
+        sys::UserNotificationCenter::setCurrent(nullptr);
+    }
 
     testing::TemporaryAppHome home;
     testing::LocaleScope locale{"en_US.UTF-8"};
+    std::shared_ptr<PushNotificationScheduler> scheduler = std::make_shared<PushNotificationScheduler>();
 };
 
 TEST_F(QuimbelAppViewTest, SplashStartsTheRouterThenTheNextScreenSlidesInFromTheTrailingEdge) {
@@ -52,7 +73,7 @@ TEST_F(QuimbelAppViewTest, SplashStartsTheRouterThenTheNextScreenSlidesInFromThe
         AppReadiness::resetForTesting();
         foundation::UserDefaults::standard().set("onboarding_presented", introductionCompleted);
         const auto launches = foundation::UserDefaults::standard().integer("app_launch_count");
-        // The first launch shows the introduction, later ones the sound board.
+        // The first launch shows the introduction, later ones the main screen with the sound board.
         const std::string nextTitle = introductionCompleted ? "Sound" : "Welcome to Quimbel";
 
         ViewTester tester{QuimbelAppView()};
@@ -82,6 +103,7 @@ TEST_F(QuimbelAppViewTest, SplashStartsTheRouterThenTheNextScreenSlidesInFromThe
             // The board in its navigation stack over the whole screen: its bar under the status bar.
             EXPECT_NEAR(tester.findText("Sound").visualCenter().y, 59 + 22, 0.5);
             EXPECT_TRUE(tester.findText("Happy")) << "the shipped catalogue's cards";
+            EXPECT_TRUE(tester.findText("Emoji")) << "the main screen's tab bar";
         }
     }
 }
@@ -96,7 +118,7 @@ void finishIntroduction(ViewTester& tester) {
     tester.advance(1);
 }
 
-TEST_F(QuimbelAppViewTest, FinishingTheIntroductionCompletesTheOnboardingAndShowsTheBoard) {
+TEST_F(QuimbelAppViewTest, FinishingTheIntroductionSlidesTheMainScreenIn) {
     // The shipped pictures: the board's settings button is one.
     foundation::Bundle::setMain(testing::TemporaryAppHome::shippedResources());
     foundation::UserDefaults::standard().set("onboarding_presented", false);
@@ -109,6 +131,7 @@ TEST_F(QuimbelAppViewTest, FinishingTheIntroductionCompletesTheOnboardingAndShow
     EXPECT_TRUE(foundation::UserDefaults::standard().boolean("onboarding_presented"));
     EXPECT_FALSE(tester.findText("Continue"));
     EXPECT_TRUE(tester.findText("Sound"));
+    EXPECT_TRUE(tester.findText("Emoji")) << "the main screen's tab bar";
 
     // The board's settings button opens the settings sheet over it.
     tester.tap(tester.findImage("settings"));
@@ -117,33 +140,6 @@ TEST_F(QuimbelAppViewTest, FinishingTheIntroductionCompletesTheOnboardingAndShow
     tester.tap(tester.findImage("settings_close"));
     tester.advance(0.5);
     EXPECT_FALSE(tester.findText("Share to friends"));
-}
-
-TEST_F(QuimbelAppViewTest, QuimbelScreenOpensAScreenAfterTheSplash) {
-    home.copyResource("registry.json");
-    struct Case {
-        const char* screen;
-        const char* shows;
-    };
-    for (const Case& test : {Case{"introduction", "Welcome to Quimbel"}, Case{"settings", "Share to friends"},
-                             Case{"", "Sound"}}) {
-        SCOPED_TRACE(test.screen);
-        AppReadiness::resetForTesting();
-        foundation::UserDefaults::standard().set("onboarding_presented", true);
-        ::setenv("QUIMBEL_SCREEN", test.screen, 1);
-        ViewTester tester{QuimbelAppView()};
-        ::unsetenv("QUIMBEL_SCREEN");
-        AppReadiness::announce();
-        tester.advance(1);
-        EXPECT_TRUE(tester.findText(test.shows));
-        EXPECT_EQ(static_cast<bool>(tester.findText("Share to friends")), std::string(test.screen) == "settings");
-        if (std::string(test.screen) == "introduction") {
-            // Finishing it leads on to the board as usual.
-            finishIntroduction(tester);
-            EXPECT_TRUE(tester.findText("Sound"));
-            EXPECT_FALSE(tester.findText("Welcome to Quimbel"));
-        }
-    }
 }
 
 }  // namespace

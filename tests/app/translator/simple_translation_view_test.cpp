@@ -14,14 +14,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "app/app_readiness.hpp"
-#include "app/device_volume.hpp"
 #include "app/notification_names.hpp"
 #include "foundation/locale.hpp"
 #include "foundation/notification_center.hpp"
 #include "playback_fixtures.hpp"
 #include "screen_test_support.hpp"
-#include "shell/basic_translation_root_view.hpp"
 #include "simple_translation_fixtures.hpp"
 #include "ui/testing.hpp"
 #include "ui/ui.hpp"
@@ -32,7 +29,6 @@ namespace {
 using namespace std::chrono_literals;
 using namespace simple_translation_test;
 using Case = SimpleTranslationState::Case;
-using ::testing::Contains;
 using ::testing::ElementsAre;
 using ui::testing::ViewTester;
 
@@ -306,31 +302,6 @@ TEST(SimpleTranslationScreenBar, TitleSettingsAndALongPhrase) {
     EXPECT_TRUE(layout.shownText().ends_with("the only one here who seems to care")) << "the end stays";
     EXPECT_NEAR(phrase.frame().midX(), 393 / 2.0, 0.5);
     screen.picture("ready_long_phrase", english);
-}
-
-// QUIMBEL_SCREEN=basic: the screen comes over the window's content once start-up has finished.
-TEST(BasicTranslationRootView, TheScreenSlidesInOnceStartUpHasFinished) {
-    class SilentVolume final : public DeviceVolume {
-    public:
-        void setVolume(float) override {}
-    };
-    testing::LocaleScope locale("en_US.UTF-8");
-    BasicWorkflowEnvironment env;
-    env.linkShippedResources();
-    common::sharedRegistry().registerService<DeviceVolume>(std::make_shared<SilentVolume>());
-    AppReadiness::resetForTesting();
-    {
-        ViewTester tester{BasicTranslationRootView{}};
-        tester.advance(1);
-        EXPECT_FALSE(tester.findImage("mic_button")) << "the splash waits for start-up";
-        AppReadiness::announce();
-        tester.settle();
-        tester.advance(1);
-        EXPECT_TRUE(tester.findImage("mic_button"));
-        EXPECT_TRUE(tester.findText("Translator"));
-        EXPECT_THAT(env.events->names(), Contains("TranslationScreenPresented"));
-    }
-    AppReadiness::resetForTesting();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #!/bin/sh
-# Runs one translation in the program's window ($1) on the display of xvfb-run: the translator
-# screen (QUIMBEL_SCREEN=translator) with a lavfi camera, PocketSphinx's recorded "go forward ten
+# Runs one translation in the program's window ($1) on the display of xvfb-run: the main screen's
+# translator tab (the introduction done before, the advanced workflow) with a lavfi camera, PocketSphinx's recorded "go forward ten
 # meters" as the microphone and a grammar that recognises it. Synthetic clicks press the
 # microphone, stop and, once the result has played to SDL's disk audio driver, back; the log
 # tells when each state is reached. Exits 0 when every step was reached, the result's sound is
@@ -13,8 +13,23 @@ trap 'rm -rf "$work"' EXIT
 sox -q -t raw -r 16000 -e signed -b 16 -c 1 /usr/share/pocketsphinx/test/data/goforward.raw "$work/speech.wav"
 printf '#JSGF V1.0;\ngrammar sentence;\npublic <sentence> = go forward ten meters;\n' >"$work/sentence.gram"
 mkdir -p "$work/home"
+# The introduction was completed on an earlier launch.
+cat >"$work/home/preferences.plist" <<'PLIST'
+<?xml version="1.0" encoding="UTF-8"?>
+<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
+<plist version="1.0">
+<dict>
+	<key>onboarding_presented</key>
+	<true/>
+</dict>
+</plist>
+PLIST
+# The advanced workflow on this machine.
+machine=$(uname -m)
+printf '{"EnforceBasicTranslation": false, "SupportedAdvancedTranslationDevices": "%s", "StableTranslationIOSVersions": "%s"}\n' \
+  "$machine" "$(. /etc/os-release 2>/dev/null; echo "${VERSION_ID%%.*}")" >"$work/config.json"
 
-QUIMBEL_HOME="$work/home" QUIMBEL_SCREEN=translator QUIMBEL_PERMISSIONS=grant QUIMBEL_LOG=debug \
+QUIMBEL_HOME="$work/home" QUIMBEL_REMOTE_CONFIG="$work/config.json" QUIMBEL_PERMISSIONS=grant QUIMBEL_LOG=debug \
   QUIMBEL_CAMERA_FRONT="lavfi:testsrc2=size=320x240:rate=15" QUIMBEL_CAMERA_BACK="lavfi:testsrc2=size=320x240:rate=15" \
   QUIMBEL_MICROPHONE="file:$work/speech.wav" QUIMBEL_SPEECH_GRAMMAR="$work/sentence.gram" QUIMBEL_HEVC_PRESET=ultrafast \
   SDL_AUDIODRIVER=disk SDL_DISKAUDIOFILE="$work/sound.raw" \
@@ -53,8 +68,13 @@ until window=$(xdotool search --name '^Quimbel$' 2>/dev/null | head -n 1) && [ -
   waited=$((waited + 1))
 done
 
-# The button row's centre line; the centre button is in the middle, the left one 113 to its left.
-row=667
+# The sound board first; the tab bar's Translate button opens the translator.
+await_log "Sending EmojiScreenPresented" 600
+sleep 1
+click 284 785
+# The button row's centre line above the tab bar; the centre button is in the middle, the left
+# one 113 to its left.
+row=637
 await_log "Starting capture session" 600
 sleep 1
 click 196 "$row"
