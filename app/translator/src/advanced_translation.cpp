@@ -41,6 +41,9 @@ struct AdvancedTranslation::Run {
     bool started = false;
     // A stop came while the start was under way; it runs once the recording has started.
     bool stopPending = false;
+    // The user stopped before any speech showed: the run ends in a reset, whatever the recognizer
+    // answers to that stop ("nothing recognised" is no error to show).
+    bool resetting = false;
     concurrency::CancellableSet subscriptions;
     // When the recorder started: the 30-second limit counts from here.
     concurrency::TimePoint recordingStartedAt{};
@@ -417,13 +420,17 @@ void AdvancedTranslation::observeFinalResult(Generation generation,
 }
 
 void AdvancedTranslation::finalResultReceived(Generation generation, const std::string& text) {
-    if (!isCurrent(generation)) return;
+    Run* run = currentRun(generation);
+    if (!run) return;
     log_.debug("Human results received: %s", text);
+    // The user stopped before any speech showed: the reset under way ends the run.
+    if (run->resetting) return;
     spawnOnMain(stopThenProcess(weak_from_this(), generation, text));
 }
 
 void AdvancedTranslation::finalResultFailed(Generation generation, const ostrev::HumanRecognizerError& error) {
     log_.error("Human recognizer error: %@", error);
+    if (Run* run = currentRun(generation); run && run->resetting) return;
     if (isCancelled_) {
         // A cancelled run ends quietly; it never stays in recording.
         spawnOnMain(endRecording(weak_from_this(), generation, AdvancedTranslationState::idle()));
@@ -488,6 +495,7 @@ void AdvancedTranslation::stopPressed() {
     if (mode_ == TranslationMode::pet) {
         spawnOnMain(stop(weak_from_this(), generation));
     } else if (subtitles_.empty()) {
+        run_->resetting = true;
         spawnOnMain(stopThenReset(weak_from_this(), generation));
     }
     // Otherwise the final transcript, or the 30-second limit, ends the recording.

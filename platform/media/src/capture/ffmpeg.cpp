@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <cstdarg>
+#include <memory>
+#include <new>
 #include <mutex>
 #include <string>
 
 extern "C" {
 #include <libavdevice/avdevice.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/log.h>
+#include <libavutil/mem.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -127,9 +131,29 @@ SwsContext* bgraConverter(ScalerPtr& scaler, const AVFrame& frame) {
 }
 
 void convertToBGRA(SwsContext* converter, const AVFrame& frame, std::uint8_t* pixels, int stride) {
-    std::uint8_t* planes[4] = {pixels, nullptr, nullptr, nullptr};
-    int strides[4] = {stride, 0, 0, 0};
+    // libswscale's vector code writes whole blocks of pixels, past the end of a row whose width is
+    // not a multiple of the block (1080 pixels: 32 bytes more). Inside the picture the next row
+    // overwrites that, but after the last row it would land past the caller's buffer: the
+    // conversion goes to a buffer with room to spare, then row by row into `pixels`. Each thread
+    // keeps its buffer, so a stream of pictures allocates it once.
+    constexpr int kRoom = 64;
+    const int rowBytes = frame.width * 4;
+    const int scratchStride = FFALIGN(rowBytes, kRoom) + kRoom;
+    const std::size_t size = static_cast<std::size_t>(scratchStride) * static_cast<std::size_t>(frame.height + 1);
+    struct Scratch {
+        std::unique_ptr<std::uint8_t, decltype(&av_free)> bytes{nullptr, &av_free};
+        std::size_t size = 0;
+    };
+    thread_local Scratch scratch;
+    if (scratch.size < size) {
+        scratch.bytes.reset(static_cast<std::uint8_t*>(av_malloc(size)));
+        scratch.size = scratch.bytes ? size : 0;
+        if (!scratch.bytes) throw std::bad_alloc();
+    }
+    std::uint8_t* planes[4] = {scratch.bytes.get(), nullptr, nullptr, nullptr};
+    int strides[4] = {scratchStride, 0, 0, 0};
     sws_scale(converter, frame.data, frame.linesize, 0, frame.height, planes, strides);
+    av_image_copy_plane(pixels, stride, scratch.bytes.get(), scratchStride, rowBytes, frame.height);
 }
 
 }  // namespace media::capture
