@@ -1,6 +1,6 @@
 // The program's window on a private X server, driven on virtual time through the changes a
-// user sees first: the splash giving way to the sound board, a push of the player and its pop.
-// Once a change is over, the window shows its finished state without any further input.
+// user sees first: the splash giving way to the main screen's sound board, a push of the player
+// and its pop. Once a change is over, the window shows its finished state without any input.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -10,17 +10,12 @@
 #include <string>
 #include <thread>
 
-#include "analytics/analytics.hpp"
-#include "app/app_access.hpp"
 #include "app/app_readiness.hpp"
 #include "app/device_volume.hpp"
-#include "app_test_support.hpp"
 #include "concurrency/clock.hpp"
-#include "foundation/bundle.hpp"
-#include "foundation/user_defaults.hpp"
 #include "graphics/bitmap.hpp"
+#include "main_screen_environment.hpp"
 #include "registry/registry.hpp"
-#include "screen_test_support.hpp"
 #include "shell/quimbel_app_view.hpp"
 #include "ui/window.hpp"
 #include "virtual_display.hpp"
@@ -30,12 +25,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
-
-class SilentAnalytics final : public common::Analytics {
-public:
-    asio::awaitable<void> setDebug(bool) override { co_return; }
-    void send(const common::AnalyticsEvent&) override {}
-};
 
 class SilentVolume final : public DeviceVolume {
 public:
@@ -77,17 +66,11 @@ protected:
 
     WindowFramesTest() {
         AppReadiness::resetForTesting();
-        common::sharedRegistry().registerService<common::Analytics>(std::make_shared<SilentAnalytics>());
         common::sharedRegistry().registerService<DeviceVolume>(std::make_shared<SilentVolume>());
-        common::sharedRegistry().registerService<AppAccess>(AppAccess{});
-        testing::registerConfig({});
-        foundation::Bundle::setMain(testing::TemporaryAppHome::shippedResources());
-        concurrency::Clock::setShared(clock);
         ::setenv("SDL_AUDIODRIVER", "dummy", 1);
     }
     ~WindowFramesTest() override {
         concurrency::MainActor::shared().runUntilIdle();
-        concurrency::Clock::setShared(nullptr);
         AppReadiness::resetForTesting();
     }
 
@@ -118,9 +101,9 @@ protected:
         EXPECT_TRUE(samePixels(onScreen, redrawn)) << "the screen against a redraw";
     }
 
-    std::shared_ptr<concurrency::VirtualClock> clock = std::make_shared<concurrency::VirtualClock>();
-    testing::TemporaryAppHome home;
-    testing::LocaleScope locale{"en_US.UTF-8"};
+    // A later launch: the splash changes to the main screen, not to the introduction.
+    shell_test::MainScreenEnvironment main;
+    std::shared_ptr<concurrency::VirtualClock> clock = main.env.clock;
 };
 
 TEST_F(WindowFramesTest, TheSplashChangeAPushAndAPopEndOnTheirFinishedState) {
@@ -129,8 +112,6 @@ TEST_F(WindowFramesTest, TheSplashChangeAPushAndAPopEndOnTheirFinishedState) {
     ::setenv("DISPLAY", display.name().c_str(), 1);
     ::setenv("SDL_VIDEODRIVER", "x11", 1);
 
-    // A later launch: the splash changes to the board, not to the introduction.
-    foundation::UserDefaults::standard().set("onboarding_presented", true);
     ui::WindowOptions options;
     options.scale = scale;
     ui::Window window(QuimbelAppView{}, options);
