@@ -17,6 +17,7 @@
 #include "ui/stacks.hpp"
 #include "ui/text.hpp"
 #include "views/app_button.hpp"
+#include "views/closable_card.hpp"
 #include "views/display_title.hpp"
 
 namespace quimbel {
@@ -141,11 +142,6 @@ ui::View AppInfoView::body() const {
         // works the same way.
         if (appShare()) shareSheetVisible.set(true);
     };
-    auto close = [onDismiss = onDismiss] {
-        ui::withDefaultAnimation([&] {
-            if (onDismiss) onDismiss();
-        });
-    };
 
     const auto rows = ui::VStack({.alignment = ui::HorizontalAlignment::center, .spacing = 11.62},
                                  {row("How to use?", "settings_question", howToUse),
@@ -164,13 +160,12 @@ ui::View AppInfoView::body() const {
     const auto column =
         ui::VStack({.alignment = ui::HorizontalAlignment::center, .spacing = 15.62}, {rows, buttons}).offset(0, 52);
     const auto card = ui::ZStack(ui::Alignment::top, {backPlate(), panel(), column});
-    const auto closeButton = ui::Button(close, ui::Image("settings_close")).offset(3, -6);
     const auto ribbon = ui::Image("settings_ribbon").offset(0, -35).overlay(ribbonTitle(), ui::Alignment::top);
 
     // The sheet's items are read when it opens; a link that went missing meanwhile shows nothing.
     const auto share = *shareSheetVisible ? appShare() : nullptr;
     const auto sheet = share ? ui::View(SharePopup({share})) : ui::View();
-    return ui::ZStack(ui::Alignment::top, {ui::ZStack(ui::Alignment::topTrailing, {card, closeButton}), ribbon})
+    return closableCard(card, animatedDismiss(onDismiss), {ribbon})
         .sheet(shareSheetVisible.binding(), sheet)
         .onAppear([origin] { send(Event::settingsPresented(origin)); });
 }

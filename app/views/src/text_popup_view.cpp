@@ -1,8 +1,6 @@
 #include "views/text_popup_view.hpp"
 
 #include "foundation/locale.hpp"
-#include "ui/animation.hpp"
-#include "ui/button.hpp"
 #include "ui/color.hpp"
 #include "ui/image.hpp"
 #include "ui/scroll_view.hpp"
@@ -10,6 +8,7 @@
 #include "ui/stacks.hpp"
 #include "ui/text.hpp"
 #include "views/app_button.hpp"
+#include "views/closable_card.hpp"
 
 namespace quimbel {
 
@@ -55,15 +54,9 @@ ui::View title() {
 }  // namespace
 
 ui::View TextPopupView::body() const {
-    auto dismiss = [onDismiss = onDismiss] {
-        ui::withDefaultAnimation([&] {
-            if (onDismiss) onDismiss();
-        });
-    };
+    const auto dismiss = animatedDismiss(onDismiss);
     const auto card = ui::ZStack(ui::Alignment::top, {cardBack(), panel(), content(text, dismiss)});
-    const auto close = ui::Button(dismiss, ui::Image("settings_close")).offset(3, -6);
-    return ui::ZStack(ui::Alignment::top, {ui::ZStack(ui::Alignment::topTrailing, {card, close}),
-                                           ui::Image("infopanel_ribbon").offset(0, -35), title()});
+    return closableCard(card, dismiss, {ui::Image("infopanel_ribbon").offset(0, -35), title()});
 }
 
 }  // namespace quimbel
