@@ -181,7 +181,14 @@ private:
 
     // "<!DOCTYPE plist PUBLIC "…" "…">", with an internal subset in brackets at most.
     void skipDocumentType() {
-        int brackets = 0;
+        if (!moveToMarkupEnd(true)) refuseMalformed("an unterminated document type");
+        ++position_;
+    }
+
+    // Moves to the '>' that ends the markup under way: the first one outside quoted values and,
+    // with `brackets`, outside an internal subset in brackets. False when the text ends first.
+    bool moveToMarkupEnd(bool brackets) {
+        int depth = 0;
         char quote = 0;
         for (; position_ < text_.size(); ++position_) {
             const char c = text_[position_];
@@ -189,16 +196,15 @@ private:
                 if (c == quote) quote = 0;
             } else if (c == '"' || c == '\'') {
                 quote = c;
-            } else if (c == '[') {
-                ++brackets;
-            } else if (c == ']') {
-                --brackets;
-            } else if (c == '>' && brackets <= 0) {
-                ++position_;
-                return;
+            } else if (brackets && c == '[') {
+                ++depth;
+            } else if (brackets && c == ']') {
+                --depth;
+            } else if (c == '>' && depth <= 0) {
+                return true;
             }
         }
-        refuseMalformed("an unterminated document type");
+        return false;
     }
 
     // The element tag at the current position; its attributes are skipped.
@@ -218,21 +224,11 @@ private:
         }
         tag.name = text_.substr(start, position_ - start);
         if (tag.name.empty()) refuseMalformed("an element without a name");
-        char quote = 0;
-        for (; position_ < text_.size(); ++position_) {
-            const char c = text_[position_];
-            if (quote != 0) {
-                if (c == quote) quote = 0;
-            } else if (c == '"' || c == '\'') {
-                quote = c;
-            } else if (c == '>') {
-                tag.empty = position_ > start && text_[position_ - 1] == '/';
-                ++position_;
-                if (tag.closing && tag.empty) refuseMalformed("a malformed closing tag");
-                return tag;
-            }
-        }
-        refuseMalformed(fmt::format("an unterminated <{}> tag", tag.name.substr(0, 32)));
+        if (!moveToMarkupEnd(false)) refuseMalformed(fmt::format("an unterminated <{}> tag", tag.name.substr(0, 32)));
+        tag.empty = position_ > start && text_[position_ - 1] == '/';
+        ++position_;
+        if (tag.closing && tag.empty) refuseMalformed("a malformed closing tag");
+        return tag;
     }
 
     // The text of a leaf element up to its closing tag: entities replaced, CDATA taken as it
