@@ -22,6 +22,7 @@
 #include <asio/co_spawn.hpp>
 #include <gtest/gtest.h>
 
+#include "advanced_translation_fixtures.hpp"
 #include "analytics/analytics.hpp"
 #include "app/device_volume.hpp"
 #include "app/notification_names.hpp"
@@ -46,76 +47,11 @@ using Case = AdvancedTranslationState::Case;
 using Position = media::CaptureDevicePosition;
 using foundation::testing::ScopedEnvironment;
 using foundation::testing::TemporaryDirectory;
+using namespace advanced_translation_test;
 
-const std::string kSentence = "go forward ten meters";
 const std::string kFrontCamera = "lavfi:color=c=0x2050c0:size=320x240:rate=15";
 const std::string kBackCamera = "lavfi:color=c=0xc05020:size=320x240:rate=15";
 const std::string kSilence = "lavfi:anullsrc=r=16000:cl=mono";
-
-// The spoken sentence as a sound file and the grammar that recognises it exactly. Made once per
-// process, before the first recognizer loads the speech model with the grammar.
-class SpeechFiles final : public ::testing::Environment {
-public:
-    void SetUp() override {
-        folder_ = new TemporaryDirectory();
-        speech_audio::writeWav(speech(), speech_audio::readRawSamples(speech_audio::goForward()), 16000, 1);
-        std::ofstream(*folder_ / "sentence.gram")
-            << "#JSGF V1.0;\ngrammar sentence;\npublic <sentence> = " << kSentence << ";\n";
-        ::setenv("QUIMBEL_SPEECH_GRAMMAR", (*folder_ / "sentence.gram").c_str(), 1);
-    }
-    void TearDown() override {
-        delete folder_;
-        folder_ = nullptr;
-    }
-    static std::filesystem::path speech() { return *folder_ / "goforward.wav"; }
-
-private:
-    static inline TemporaryDirectory* folder_ = nullptr;
-};
-[[maybe_unused]] const auto* const speechFiles = ::testing::AddGlobalTestEnvironment(new SpeechFiles);
-
-// Every event sent, with its parameters.
-class RecordedEvents final : public common::Analytics {
-public:
-    asio::awaitable<void> setDebug(bool) override { co_return; }
-    void send(const common::AnalyticsEvent& event) override {
-        std::lock_guard lock(mutex_);
-        events_.push_back(event);
-    }
-    std::vector<common::AnalyticsEvent> all() const {
-        std::lock_guard lock(mutex_);
-        return events_;
-    }
-    // "Name(key=value,…)", without the parameters that differ from run to run (duration,
-    // phrase); "Name" alone without parameters.
-    std::vector<std::string> described() const {
-        std::vector<std::string> lines;
-        for (const auto& event : all()) {
-            std::string line = event.analyticsName;
-            if (event.analyticsParams) {
-                std::string params;
-                for (const auto& [key, value] : *event.analyticsParams) {
-                    if (key == "duration" || key == "phrase") continue;
-                    params += (params.empty() ? "" : ",") + key + "=" + std::get<std::string>(value);
-                }
-                line += "(" + params + ")";
-            }
-            lines.push_back(line);
-        }
-        return lines;
-    }
-    // The last event of that name.
-    std::optional<common::AnalyticsEvent> last(const std::string& name) const {
-        const auto events = all();
-        for (auto event = events.rbegin(); event != events.rend(); ++event)
-            if (event->analyticsName == name) return *event;
-        return std::nullopt;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<common::AnalyticsEvent> events_;
-};
 
 class CountedVolume final : public DeviceVolume {
 public:

@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "advanced_translation_fixtures.hpp"
 #include "analytics/analytics.hpp"
 #include "app/app_access.hpp"
 #include "app/device_volume.hpp"
@@ -40,56 +41,7 @@ using Case = AdvancedTranslationState::Case;
 using foundation::testing::ScopedEnvironment;
 using foundation::testing::TemporaryDirectory;
 using ui::testing::ViewTester;
-
-const std::string kSentence = "go forward ten meters";
-
-// The spoken sentence as a sound file and the grammar that recognises it exactly, made once per
-// process before the first recognizer loads the speech model.
-class SpeechFiles final : public ::testing::Environment {
-public:
-    void SetUp() override {
-        folder_ = new TemporaryDirectory();
-        speech_audio::writeWav(speech(), speech_audio::readRawSamples(speech_audio::goForward()), 16000, 1);
-        std::ofstream(*folder_ / "sentence.gram")
-            << "#JSGF V1.0;\ngrammar sentence;\npublic <sentence> = " << kSentence << ";\n";
-        ::setenv("QUIMBEL_SPEECH_GRAMMAR", (*folder_ / "sentence.gram").c_str(), 1);
-    }
-    void TearDown() override {
-        delete folder_;
-        folder_ = nullptr;
-    }
-    static std::filesystem::path speech() { return *folder_ / "goforward.wav"; }
-
-private:
-    static inline TemporaryDirectory* folder_ = nullptr;
-};
-[[maybe_unused]] const auto* const speechFiles = ::testing::AddGlobalTestEnvironment(new SpeechFiles);
-
-// The names of the events sent, in order.
-class RecordedEvents final : public common::Analytics {
-public:
-    asio::awaitable<void> setDebug(bool) override { co_return; }
-    void send(const common::AnalyticsEvent& event) override {
-        std::lock_guard lock(mutex_);
-        events_.push_back(event);
-    }
-    std::vector<std::string> names() const {
-        std::lock_guard lock(mutex_);
-        std::vector<std::string> names;
-        for (const auto& event : events_) names.push_back(event.analyticsName);
-        return names;
-    }
-    std::optional<common::AnalyticsEvent> last(const std::string& name) const {
-        std::lock_guard lock(mutex_);
-        for (auto event = events_.rbegin(); event != events_.rend(); ++event)
-            if (event->analyticsName == name) return *event;
-        return std::nullopt;
-    }
-
-private:
-    mutable std::mutex mutex_;
-    std::vector<common::AnalyticsEvent> events_;
-};
+using namespace advanced_translation_test;
 
 class SilentVolume final : public DeviceVolume {
 public:

@@ -80,6 +80,17 @@ public:
     void waitForState(Case value) {
         waitFor([this, value] { return model->state()->is(value); });
     }
+    // A pet run of a second, stopped with the screen's buttons, and its answer's pause over.
+    void recordPetForASecondAndStop() {
+        model->setMode(TranslationMode::pet);
+        tester->tap(tester->findImage("mic_button"));
+        waitForState(Case::recording);
+        testing::runMainActorFor(1000ms);
+        tester->advance(1);
+        tester->tap(tester->findImage("stop_button"));
+        waitForState(Case::processing);
+        tester->advance(3);
+    }
     void picture(const std::string& name, const Language& language) {
         tester->writePNG(testing::screensOutput() / ("basic_" + name + "_" + language.code + ".png"), 2);
     }
@@ -244,14 +255,7 @@ TEST_P(SimpleTranslationScreen, ErrorsShowTheirPopupsAndDismissalResets) {
         auto token = foundation::NotificationCenter::defaultCenter().addObserver(
             NotificationName::translatorErrorClosed, nullptr,
             [&](const foundation::Notification& note) { posted.push_back(note.name); });
-        screen.model->setMode(TranslationMode::pet);
-        screen.tester->tap(screen.tester->findImage("mic_button"));
-        screen.waitForState(Case::recording);
-        testing::runMainActorFor(1000ms);
-        screen.tester->advance(1);
-        screen.tester->tap(screen.tester->findImage("stop_button"));
-        screen.waitForState(Case::processing);
-        screen.tester->advance(3);
+        screen.recordPetForASecondAndStop();
         screen.waitForState(Case::error);
         screen.tester->advance(1);
         ASSERT_TRUE(screen.tester->findText(language.didNotGetIt));
@@ -283,14 +287,7 @@ TEST(SimpleTranslationScreenBar, TitleSettingsAndALongPhrase) {
         EXPECT_EQ(screen.overlays.settings, SettingsOrigin::translatorBarButton);
     }
     Screen screen(env);
-    screen.model->setMode(TranslationMode::pet);
-    screen.tester->tap(screen.tester->findImage("mic_button"));
-    screen.waitForState(Case::recording);
-    testing::runMainActorFor(1000ms);
-    screen.tester->advance(1);
-    screen.tester->tap(screen.tester->findImage("stop_button"));
-    screen.waitForState(Case::processing);
-    screen.tester->advance(3);
+    screen.recordPetForASecondAndStop();
     screen.waitForState(Case::ready);
     const auto phrase = screen.tester->findText(longPhrase);
     ASSERT_TRUE(phrase);
