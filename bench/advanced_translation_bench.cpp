@@ -22,6 +22,7 @@
 #include <unistd.h>
 
 #include "analytics/analytics.hpp"
+#include "app_stand_ins.hpp"
 #include "app/device_volume.hpp"
 #include "calvane/movie_composer.hpp"
 #include "concurrency/main_actor.hpp"
@@ -34,21 +35,13 @@
 
 namespace {
 
+using bench::SilentAnalytics;
+using bench::FixedVolume;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using quimbel::AdvancedTranslation;
 using Case = quimbel::AdvancedTranslationState::Case;
-
-class SilentAnalytics final : public common::Analytics {
-public:
-    asio::awaitable<void> setDebug(bool) override { co_return; }
-    void send(const common::AnalyticsEvent&) override {}
-};
-
-class FixedVolume final : public quimbel::DeviceVolume {
-public:
-    void setVolume(float) override {}
-};
 
 double secondsBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double>(to - from).count();

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "analytics/analytics.hpp"
+#include "app_stand_ins.hpp"
 #include "emoji/emoji_list_view.hpp"
 #include "foundation/bundle.hpp"
 #include "foundation/locale.hpp"
@@ -17,15 +18,11 @@
 
 namespace {
 
+using bench::SilentAnalytics;
+
 constexpr double scale = 2;
 constexpr double wheelStep = 8;
 constexpr int framesPerSweep = 90;
-
-class SilentAnalytics final : public common::Analytics {
-public:
-    asio::awaitable<void> setDebug(bool) override { co_return; }
-    void send(const common::AnalyticsEvent&) override {}
-};
 
 void BM_SoundBoardScrollFrame(benchmark::State& state) {
     foundation::Bundle::setMain(QUIMBEL_BENCH_RESOURCES);

@@ -14,6 +14,7 @@
 #include <benchmark/benchmark.h>
 
 #include "analytics/analytics.hpp"
+#include "app_stand_ins.hpp"
 #include "app/device_volume.hpp"
 #include "emoji/emoji_player.hpp"
 #include "foundation/bundle.hpp"
@@ -22,18 +23,10 @@
 
 namespace {
 
+using bench::SilentAnalytics;
+using bench::FixedVolume;
+
 using Clock = std::chrono::steady_clock;
-
-class SilentAnalytics final : public common::Analytics {
-public:
-    asio::awaitable<void> setDebug(bool) override { co_return; }
-    void send(const common::AnalyticsEvent&) override {}
-};
-
-class FixedVolume final : public quimbel::DeviceVolume {
-public:
-    void setVolume(float) override {}
-};
 
 // The moment the output first hands over sound after it was armed.
 class FirstSound {

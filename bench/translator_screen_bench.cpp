@@ -20,6 +20,7 @@
 #include <unistd.h>
 
 #include "analytics/analytics.hpp"
+#include "app_stand_ins.hpp"
 #include "app/app_access.hpp"
 #include "app/device_volume.hpp"
 #include "concurrency/main_actor.hpp"
@@ -35,6 +36,9 @@
 
 namespace {
 
+using bench::SilentAnalytics;
+using bench::FixedVolume;
+
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 using quimbel::AdvancedTranslation;
@@ -42,17 +46,6 @@ using Case = quimbel::AdvancedTranslationState::Case;
 
 constexpr double scale = 2;
 constexpr auto framePeriod = std::chrono::microseconds(16667);
-
-class SilentAnalytics final : public common::Analytics {
-public:
-    asio::awaitable<void> setDebug(bool) override { co_return; }
-    void send(const common::AnalyticsEvent&) override {}
-};
-
-class FixedVolume final : public quimbel::DeviceVolume {
-public:
-    void setVolume(float) override {}
-};
 
 // Every key unknown: the wording gate stays open.
 class EmptyConfig final : public common::Config {
