@@ -17,8 +17,8 @@
 #include "ui/stacks.hpp"
 #include "ui/text.hpp"
 #include "views/app_button.hpp"
-#include "views/closable_card.hpp"
 #include "views/display_title.hpp"
+#include "views/popup_card.hpp"
 
 namespace quimbel {
 
@@ -49,20 +49,6 @@ const foundation::Logger& settingsLog() {
 
 void send(const Event& event) { common::sharedRegistry().resolve<common::Analytics>()->send(event); }
 
-ui::View backPlate() {
-    return ui::RoundedRectangle(31.52, corners)
-        .fill(graphics::Color::rgb255(211, 216, 255))
-        .frame(287, 418)
-        .shadow(graphics::Color::black(0.25), 0, 0, 6);
-}
-
-// A white rim of 3 around a sky-to-violet gradient.
-ui::View panel() {
-    const auto gradient = ui::linearGradient({graphics::Color::rgb255(173, 233, 255), graphics::Color::rgb255(146, 138, 251)});
-    return ui::ZStack({ui::RoundedRectangle(27, corners).fill(graphics::Color::white()).frame(287, 411),
-                       ui::RoundedRectangle(27, corners).fill(gradient).frame(281, 405)});
-}
-
 // A large row: a white face on a blue rim with a hard shadow, the icon and the title at its
 // leading side.
 ui::View row(const std::string& text, const std::string& icon, std::function<void()> action) {
@@ -80,17 +66,6 @@ ui::View row(const std::string& text, const std::string& icon, std::function<voi
                                   ui::RoundedRectangle(15.93, corners).fill(graphics::Color::white()).frame(248, 50),
                                   label});
     return ui::Button(std::move(action), face).id(ui::ViewID(text));
-}
-
-ui::View ribbonTitle() {
-    return ui::Text(localized("Settings"))
-        .font(ui::Font::custom("MakiSans-Regular", 22))
-        .minimumScaleFactor(0.8)
-        .foregroundStyle(graphics::Color::white())
-        .lineLimit(1)
-        .truncationMode(ui::TruncationMode::tail)
-        .frame({.maxWidth = 161.75})
-        .offset(0, -16.96);
 }
 
 }  // namespace
@@ -159,8 +134,8 @@ ui::View AppInfoView::body() const {
              .frame(113, 46)});
     const auto column =
         ui::VStack({.alignment = ui::HorizontalAlignment::center, .spacing = 15.62}, {rows, buttons}).offset(0, 52);
-    const auto card = ui::ZStack(ui::Alignment::top, {backPlate(), panel(), column});
-    const auto ribbon = ui::Image("settings_ribbon").offset(0, -35).overlay(ribbonTitle(), ui::Alignment::top);
+    const auto card = ui::ZStack(ui::Alignment::top, {popupBackPlate(418), popupPanel(411), column});
+    const auto ribbon = ui::Image("settings_ribbon").offset(0, -35).overlay(popupRibbonTitle(localized("Settings")), ui::Alignment::top);
 
     // The sheet's items are read when it opens; a link that went missing meanwhile shows nothing.
     const auto share = *shareSheetVisible ? appShare() : nullptr;

@@ -10,6 +10,7 @@
 #include "ui/text.hpp"
 #include "views/app_button.hpp"
 #include "views/display_title.hpp"
+#include "views/popup_card.hpp"
 
 namespace quimbel {
 
@@ -67,8 +68,7 @@ ui::View PermissionWarningPopupView::body() const {
     const auto openURL = ui::Environment::current().openURL;
     const auto periwinkle = graphics::Color::rgb255(211, 216, 255);
 
-    const auto backPlate =
-        roundedCard(31.52).fill(periwinkle).frame(287, 455).shadow(graphics::Color::black(0.25), 0, 0, 6);
+    const auto backPlate = popupBackPlate(455);
     const auto face = roundedCard()
                           .fill(graphics::Color::white())
                           .frame(287, 447.38)
@@ -87,15 +87,7 @@ ui::View PermissionWarningPopupView::body() const {
     const auto card = ui::ZStack(ui::Alignment::top,
                                  {backPlate, face, ui::VStack({.spacing = 0}, {picture, column}).offset(0, 52)});
 
-    const auto ribbonWord = ui::Text(content.ribbonWord)
-                                .font(ui::Font::custom("MakiSans-Regular", 22))
-                                .minimumScaleFactor(0.8)
-                                .foregroundStyle(graphics::Color::white())
-                                .lineLimit(1)
-                                .truncationMode(ui::TruncationMode::tail)
-                                .frame({.maxWidth = 161.75})
-                                .offset(0, -16.96);
-    return ui::ZStack(ui::Alignment::top, {card, ui::Image("alert_ribbon").offset(0, -35), ribbonWord});
+    return ui::ZStack(ui::Alignment::top, {card, ui::Image("alert_ribbon").offset(0, -35), popupRibbonTitle(content.ribbonWord)});
 }
 
 }  // namespace quimbel
