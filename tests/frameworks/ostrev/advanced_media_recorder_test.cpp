@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "actor_hold.hpp"
 #include "await.hpp"
 #include "foundation/logger.hpp"
 #include "media/capture_error.hpp"
@@ -20,23 +21,6 @@ using ostrev::AdvancedMediaRecorder;
 using ostrev::AdvancedMediaRecorderError;
 using testing::ElementsAre;
 using testing::HasSubstr;
-
-// Keeps an actor busy until released, so that what is queued on it meanwhile runs in order.
-class ActorHold {
-public:
-    explicit ActorHold(const concurrency::Actor& actor) {
-        asio::post(actor.executor(), [released = released_.get_future().share()] { released.wait(); });
-    }
-    ~ActorHold() { release(); }
-    void release() {
-        if (!done_) released_.set_value();
-        done_ = true;
-    }
-
-private:
-    std::promise<void> released_;
-    bool done_ = false;
-};
 
 class AdvancedMediaRecorderTest : public testing::Test {
 protected:

@@ -16,6 +16,7 @@
 #include <asio/post.hpp>
 #include <gtest/gtest.h>
 
+#include "actor_hold.hpp"
 #include "await.hpp"
 #include "concurrency/main_actor.hpp"
 #include "media/capture_device.hpp"
@@ -33,22 +34,6 @@ namespace {
 using namespace std::chrono_literals;
 using sys::PermissionKind;
 using sys::PermissionPolicy;
-
-// Keeps an actor busy until released, so that a call launched meanwhile waits for its turn.
-class ActorHold {
-public:
-    explicit ActorHold(const concurrency::Actor& actor) {
-        asio::post(actor.executor(), [released = released_.get_future().share()] { released.wait(); });
-    }
-    ~ActorHold() { release(); }
-    void release() {
-        std::call_once(once_, [this] { released_.set_value(); });
-    }
-
-private:
-    std::promise<void> released_;
-    std::once_flag once_;
-};
 
 // Ends with the call, whether it returned or threw.
 template <typename T>
