@@ -13,6 +13,7 @@
 
 #include "clients/http_fetch.hpp"
 #include "clients/remote_config.hpp"
+#include "loopback_http_server.hpp"
 
 namespace {
 
@@ -26,15 +27,9 @@ public:
     explicit LocalServer(std::function<std::string(const std::string&)> respond,
                          std::chrono::milliseconds delay = 0ms)
         : respond_(std::move(respond)), delay_(delay) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 8);
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        const auto listener = clients::testing::listenOnLoopback(8);
+        listener_ = listener.socket;
+        port_ = listener.port;
         thread_ = std::thread([this] { serve(); });
     }
     ~LocalServer() {

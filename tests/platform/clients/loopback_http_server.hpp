@@ -20,6 +20,26 @@
 
 namespace clients::testing {
 
+// A listening socket on 127.0.0.1, on a port the system picks.
+struct LoopbackListener {
+    int socket = -1;
+    int port = 0;
+};
+
+inline LoopbackListener listenOnLoopback(int backlog) {
+    LoopbackListener listener;
+    listener.socket = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ::bind(listener.socket, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    ::listen(listener.socket, backlog);
+    socklen_t length = sizeof address;
+    ::getsockname(listener.socket, reinterpret_cast<sockaddr*>(&address), &length);
+    listener.port = ntohs(address.sin_port);
+    return listener;
+}
+
 class LoopbackHTTPServer {
 public:
     // One accepted connection, for the handler to answer on.
@@ -50,15 +70,9 @@ public:
     using Handler = std::function<void(Exchange&)>;
 
     explicit LoopbackHTTPServer(Handler handler) : handler_(std::move(handler)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        ::listen(listener_, 16);
-        socklen_t length = sizeof address;
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
-        port_ = ntohs(address.sin_port);
+        const LoopbackListener listener = listenOnLoopback(16);
+        listener_ = listener.socket;
+        port_ = listener.port;
         thread_ = std::thread([this] { serve(); });
     }
     ~LoopbackHTTPServer() {
