@@ -6,10 +6,7 @@
 #include <limits>
 #include <string>
 
-#include <asio/co_spawn.hpp>
-#include <asio/use_awaitable.hpp>
-
-#include "concurrency/main_actor.hpp"
+#include "concurrency/on_main_actor.hpp"
 #include "concurrency/task.hpp"
 #include "concurrency/timer.hpp"
 #include "config/config.hpp"
@@ -71,9 +68,7 @@ asio::awaitable<Settings> readSettingsOnMainActor() {
 
 // The Info dictionary is read on the main actor; the caller resumes on its own executor.
 asio::awaitable<Settings> readSettings() {
-    auto read = readSettingsOnMainActor();
-    auto hop = asio::co_spawn(concurrency::MainActor::shared().executor(), std::move(read), asio::use_awaitable);
-    co_return co_await std::move(hop);
+    co_return co_await concurrency::onMainActor(readSettingsOnMainActor());
 }
 
 std::string deliveryText(const std::optional<foundation::Date>& date) {

@@ -5,9 +5,14 @@
 #include <thread>
 #include <vector>
 
+#include <asio/post.hpp>
+#include <asio/this_coro.hpp>
+#include <asio/use_awaitable.hpp>
+
 #include "concurrency/actor.hpp"
 #include "concurrency/future.hpp"
 #include "concurrency/main_actor.hpp"
+#include "concurrency/on_main_actor.hpp"
 #include "concurrency/task.hpp"
 #include "main_loop.hpp"
 
@@ -119,6 +124,82 @@ TEST(Actor, CallsInterleaveAtSuspensionPoints) {
     spawn(mainActor.executor(), readEntries(journal, entries));
     ASSERT_TRUE(runMainUntil([&] { return !entries->empty(); }));
     EXPECT_EQ(*entries, (std::vector<std::string>{"first begins", "second begins", "first ends", "second ends"}));
+}
+
+// An actor call that waits for work of the main actor: the main actor's part runs on the main
+// thread, and cancelling the caller reaches it there. The main part keeps running (it yields
+// and checks for cancellation in turn), so a cancellation that came from the actor's thread
+// would meet its reads there; ThreadSanitizer watches that hand-over.
+struct MainActorVisit {
+    std::atomic<bool> mainPartBegun{false};
+    std::atomic<bool> mainPartMayAnswer{false};
+    bool mainPartOnMainThread = false;
+    std::string mainPartOutcome;
+    std::string callerOutcome;
+};
+
+class Visitor : public Actor {
+public:
+    asio::awaitable<int> visitTheMainActor(std::shared_ptr<MainActorVisit> visit) {
+        return onActor(visitHere(std::move(visit)));
+    }
+
+private:
+    static asio::awaitable<int> mainPart(std::shared_ptr<MainActorVisit> visit) {
+        visit->mainPartOnMainThread = MainActor::shared().isCurrentThread();
+        visit->mainPartBegun = true;
+        while (!visit->mainPartMayAnswer) {
+            if (co_await isCancelled()) {
+                visit->mainPartOutcome = "cancelled";
+                throw CancellationError();
+            }
+            const auto executor = co_await asio::this_coro::executor;
+            co_await asio::post(executor, asio::use_awaitable);
+        }
+        visit->mainPartOutcome = "answered";
+        co_return 7;
+    }
+    asio::awaitable<int> visitHere(std::shared_ptr<MainActorVisit> visit) {
+        const int answer = co_await onMainActor(mainPart(visit));
+        co_return answer * 6;
+    }
+};
+
+asio::awaitable<void> callVisitor(Visitor& visitor, std::shared_ptr<MainActorVisit> visit) {
+    try {
+        const int answer = co_await visitor.visitTheMainActor(visit);
+        visit->callerOutcome = std::to_string(answer);
+    } catch (const CancellationError&) {
+        visit->callerOutcome = "cancelled";
+    }
+}
+
+TEST(Actor, AnActorsWaitForTheMainActorAnswersOrEndsWhenItsCallerIsCancelled) {
+    struct Case {
+        const char* name;
+        bool cancel;
+        const char* mainPartOutcome;
+        const char* callerOutcome;
+    };
+    for (const Case& row : {Case{"answered", false, "answered", "42"}, Case{"cancelled", true, "cancelled", "cancelled"}}) {
+        SCOPED_TRACE(row.name);
+        Visitor visitor;
+        auto visit = std::make_shared<MainActorVisit>();
+        auto task = spawn(MainActor::shared().executor(), callVisitor(visitor, visit));
+        // The main part never leaves the main actor idle, so the loop runs by time slices.
+        auto& mainActor = MainActor::shared();
+        ASSERT_TRUE(mainActor.runUntil([&] { return visit->mainPartBegun.load(); }, std::chrono::seconds(10)));
+        EXPECT_TRUE(visit->mainPartOnMainThread);
+
+        if (row.cancel) {
+            task.cancel();
+        } else {
+            visit->mainPartMayAnswer = true;
+        }
+        ASSERT_TRUE(mainActor.runUntil([&] { return task.isFinished(); }, std::chrono::seconds(10)));
+        EXPECT_EQ(visit->mainPartOutcome, row.mainPartOutcome);
+        EXPECT_EQ(visit->callerOutcome, row.callerOutcome);
+    }
 }
 
 }  // namespace
