@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <cmath>
 
 #include "concurrency/main_actor.hpp"
 #include "node.hpp"
@@ -55,6 +56,9 @@ public:
         const Rect frame = node.presentedFrame(context.now);
         const Rect placed = placePicture({static_cast<double>(picture->width()), static_cast<double>(picture->height())},
                                          frame, node.elementAs<VideoElement>().mode);
+        const graphics::AffineTransform toPixels = context.canvas.transform();
+        source_->drawnAtPixelSize(static_cast<int>(std::lround(std::hypot(toPixels.a, toPixels.b) * placed.width())),
+                                  static_cast<int>(std::lround(std::hypot(toPixels.c, toPixels.d) * placed.height())));
         graphics::CanvasStateSaver saver(context.canvas);
         context.canvas.clip(frame);
         context.canvas.drawBitmap(*picture, placed);

@@ -376,6 +376,41 @@ TEST_F(PlaybackTest, APictureStoredTurnedIsShownUpright) {
     EXPECT_TRUE(isBlue(picture->pixel(60, 140)));
 }
 
+// The screen tells the player the size it draws the picture at; the player then makes the
+// picture that size (its shape and its turn kept), also while paused, and never larger than the
+// movie's own.
+TEST_F(PlaybackTest, ThePictureIsMadeAtTheSizeTheScreenDrawsIt) {
+    struct Case {
+        const char* file;
+        int width;  // upright
+        int height;
+    };
+    for (const Case& movie : {Case{"movie.mp4", 160, 120}, Case{"turned.mov", 120, 160}}) {
+        SCOPED_TRACE(movie.file);
+        media::Player player(PlaybackFiles::url(movie.file));
+        auto frames = player.frameSource();
+        auto pictureIs = [&](int width, int height) {
+            auto picture = frames->currentFrame();
+            return picture && picture->width() == width && picture->height() == height;
+        };
+        ASSERT_TRUE(waitUntil([&] { return pictureIs(movie.width, movie.height); }));
+
+        frames->drawnAtPixelSize(movie.width / 2, movie.height / 2);
+        ASSERT_TRUE(waitUntil([&] { return pictureIs(movie.width / 2, movie.height / 2); }));
+        if (movie.width < movie.height) {
+            // A quarter turn clockwise brings the left side to the top.
+            auto picture = frames->currentFrame();
+            EXPECT_TRUE(isRed(picture->pixel(30, 10)));
+            EXPECT_TRUE(isBlue(picture->pixel(30, 70)));
+        } else {
+            EXPECT_TRUE(isRed(centreColour(player)));
+        }
+
+        frames->drawnAtPixelSize(movie.width * 4, movie.height * 4);
+        ASSERT_TRUE(waitUntil([&] { return pictureIs(movie.width, movie.height); }));
+    }
+}
+
 TEST_F(PlaybackTest, AnItemThatCannotBeOpenedPlaysNothing) {
     for (const char* name : {"missing.mp4", "notes.txt"}) {
         SCOPED_TRACE(name);

@@ -127,6 +127,14 @@ public:
             observer_ = nullptr;
         });
     }
+    void drawnAtPixelSize(int width, int height) override {
+        std::lock_guard lock(mutex_);
+        drawnAt_ = {static_cast<double>(width), static_cast<double>(height)};
+    }
+    Size drawnAt() const {
+        std::lock_guard lock(mutex_);
+        return drawnAt_;
+    }
     void deliver(std::shared_ptr<const graphics::Bitmap> frame) {
         std::function<void()> notify;
         {
@@ -141,7 +149,24 @@ private:
     mutable std::mutex mutex_;
     std::shared_ptr<const graphics::Bitmap> frame_;
     std::function<void()> observer_;
+    Size drawnAt_;
 };
+
+// A source hears the size in pixels its picture is drawn at, so that it can make its pictures
+// that size: fitted or filling, at the screen's scale.
+TEST(Rendering, VideoTellsItsSourceThePixelSizeItsPictureIsDrawnAt) {
+    auto fitted = std::make_shared<TestFrames>();
+    auto filling = std::make_shared<TestFrames>();
+    ViewTester tester(VStack({VideoView(fitted, ContentMode::fit).frame(100, 100),
+                              VideoView(filling, ContentMode::fill).frame(100, 100)}));
+    auto picture = std::make_shared<graphics::Bitmap>(640, 320);
+    fitted->deliver(picture);
+    filling->deliver(picture);
+    concurrency::MainActor::shared().runUntilIdle();
+    tester.render(2);
+    EXPECT_EQ(fitted->drawnAt(), (Size{200, 100}));
+    EXPECT_EQ(filling->drawnAt(), (Size{400, 200}));
+}
 
 TEST(Rendering, VideoFitsOrFillsItsFrameAndRedrawsForNewPictures) {
     auto frames = std::make_shared<TestFrames>();

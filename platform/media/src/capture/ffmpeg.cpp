@@ -123,23 +123,32 @@ void setColorDetails(SwsContext* converter, const AVFrame& frame) {
 }  // namespace
 
 SwsContext* bgraConverter(ScalerPtr& scaler, const AVFrame& frame) {
+    return bgraConverter(scaler, frame, frame.width, frame.height);
+}
+
+SwsContext* bgraConverter(ScalerPtr& scaler, const AVFrame& frame, int width, int height) {
     scaler.reset(sws_getCachedContext(scaler.release(), frame.width, frame.height,
-                                      static_cast<AVPixelFormat>(frame.format), frame.width, frame.height,
-                                      AV_PIX_FMT_BGRA, SWS_BILINEAR, nullptr, nullptr, nullptr));
+                                      static_cast<AVPixelFormat>(frame.format), width, height, AV_PIX_FMT_BGRA,
+                                      SWS_BILINEAR, nullptr, nullptr, nullptr));
     if (scaler) setColorDetails(scaler.get(), frame);
     return scaler.get();
 }
 
 void convertToBGRA(SwsContext* converter, const AVFrame& frame, std::uint8_t* pixels, int stride) {
+    convertToBGRA(converter, frame, pixels, stride, frame.width, frame.height);
+}
+
+void convertToBGRA(SwsContext* converter, const AVFrame& frame, std::uint8_t* pixels, int stride, int width,
+                   int height) {
     // libswscale's vector code writes whole blocks of pixels, past the end of a row whose width is
     // not a multiple of the block (1080 pixels: 32 bytes more). Inside the picture the next row
     // overwrites that, but after the last row it would land past the caller's buffer: the
     // conversion goes to a buffer with room to spare, then row by row into `pixels`. Each thread
     // keeps its buffer, so a stream of pictures allocates it once.
     constexpr int kRoom = 64;
-    const int rowBytes = frame.width * 4;
+    const int rowBytes = width * 4;
     const int scratchStride = FFALIGN(rowBytes, kRoom) + kRoom;
-    const std::size_t size = static_cast<std::size_t>(scratchStride) * static_cast<std::size_t>(frame.height + 1);
+    const std::size_t size = static_cast<std::size_t>(scratchStride) * static_cast<std::size_t>(height + 1);
     struct Scratch {
         std::unique_ptr<std::uint8_t, decltype(&av_free)> bytes{nullptr, &av_free};
         std::size_t size = 0;
@@ -153,7 +162,7 @@ void convertToBGRA(SwsContext* converter, const AVFrame& frame, std::uint8_t* pi
     std::uint8_t* planes[4] = {scratch.bytes.get(), nullptr, nullptr, nullptr};
     int strides[4] = {scratchStride, 0, 0, 0};
     sws_scale(converter, frame.data, frame.linesize, 0, frame.height, planes, strides);
-    av_image_copy_plane(pixels, stride, scratch.bytes.get(), scratchStride, rowBytes, frame.height);
+    av_image_copy_plane(pixels, stride, scratch.bytes.get(), scratchStride, rowBytes, height);
 }
 
 }  // namespace media::capture

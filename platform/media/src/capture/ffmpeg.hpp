@@ -93,8 +93,13 @@ bool isFullRange(const AVFrame& frame);
 // range; nullptr when none can be made. Every view of a decoded picture (the camera preview,
 // the players, the export's compositor) converts with it, so a picture shows in one colour.
 SwsContext* bgraConverter(ScalerPtr& scaler, const AVFrame& frame);
+// The same, for BGRA pixels `width` × `height`: the picture scaled on the way.
+SwsContext* bgraConverter(ScalerPtr& scaler, const AVFrame& frame, int width, int height);
 
-// Converts `frame` with a converter from bgraConverter() into BGRA `pixels`, `stride` bytes a row.
+// Converts `frame` with a converter from bgraConverter() into BGRA `pixels`, `stride` bytes a row;
+// `width` × `height` are the converter's output size (the frame's own size by default).
 void convertToBGRA(SwsContext* converter, const AVFrame& frame, std::uint8_t* pixels, int stride);
+void convertToBGRA(SwsContext* converter, const AVFrame& frame, std::uint8_t* pixels, int stride, int width,
+                   int height);
 
 }  // namespace media::capture

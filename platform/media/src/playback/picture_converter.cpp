@@ -1,6 +1,9 @@
 #include "picture_converter.hpp"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <utility>
 
 namespace media::playback {
 
@@ -37,14 +40,29 @@ graphics::Bitmap turned(const graphics::Bitmap& source, int rotation) {
     return result;
 }
 
+// The size to convert `frame` to, before it is turned: the frame's own, or smaller to be drawn
+// at `drawnAt` (given for the upright picture), the frame's shape kept.
+PixelSize convertedSize(const AVFrame& frame, int rotation, PixelSize drawnAt) {
+    const PixelSize own{frame.width, frame.height};
+    if (drawnAt.width <= 0 || drawnAt.height <= 0) return own;
+    if (rotation == 90 || rotation == 270) std::swap(drawnAt.width, drawnAt.height);
+    const double scale = std::max(static_cast<double>(drawnAt.width) / frame.width,
+                                  static_cast<double>(drawnAt.height) / frame.height);
+    if (scale >= 1) return own;
+    return {std::max(1, static_cast<int>(std::lround(frame.width * scale))),
+            std::max(1, static_cast<int>(std::lround(frame.height * scale)))};
+}
+
 }  // namespace
 
-std::shared_ptr<const graphics::Bitmap> PictureConverter::upright(const AVFrame& frame, int rotation) {
+std::shared_ptr<const graphics::Bitmap> PictureConverter::upright(const AVFrame& frame, int rotation,
+                                                                  PixelSize drawnAt) {
     if (frame.width <= 0 || frame.height <= 0) return nullptr;
-    SwsContext* converter = capture::bgraConverter(scaler_, frame);
+    const PixelSize size = convertedSize(frame, rotation, drawnAt);
+    SwsContext* converter = capture::bgraConverter(scaler_, frame, size.width, size.height);
     if (!converter) return nullptr;
-    graphics::Bitmap picture(frame.width, frame.height);
-    capture::convertToBGRA(converter, frame, picture.data(), picture.stride());
+    graphics::Bitmap picture(size.width, size.height);
+    capture::convertToBGRA(converter, frame, picture.data(), picture.stride(), size.width, size.height);
     picture.markDirty();
     if (rotation == 0) return std::make_shared<const graphics::Bitmap>(std::move(picture));
     return std::make_shared<const graphics::Bitmap>(turned(picture, rotation));

@@ -34,6 +34,16 @@ void PlayerEngine::start() {
     sound_ = std::make_shared<PlayerSound>(clock_, [weak] {
         if (auto engine = weak.lock()) engine->interrupted();
     });
+    // The picture shown is made again when the screen draws it at another size.
+    frames_->onDrawnSizeChange([weak] {
+        auto engine = weak.lock();
+        if (!engine) return;
+        {
+            std::lock_guard lock(engine->mutex_);
+            engine->drawnSizeChanged_ = true;
+        }
+        engine->wake_.notify_all();
+    });
     thread_ = std::thread([this] { run(); });
 }
 
@@ -132,14 +142,19 @@ void PlayerEngine::run() {
     while (true) {
         std::optional<std::shared_ptr<PlayerItem>> item;
         std::optional<double> seekTarget;
+        bool drawnSizeChanged = false;
         {
             std::unique_lock lock(mutex_);
             wake_.wait_for(lock, nextWait(playing),
-                           [this] { return quit_ || woken_ || pendingItem_.has_value() || pendingSeek_.has_value(); });
+                           [this] {
+                               return quit_ || woken_ || drawnSizeChanged_ || pendingItem_.has_value() ||
+                                      pendingSeek_.has_value();
+                           });
             if (quit_) return;
             item = std::exchange(pendingItem_, std::nullopt);
             seekTarget = std::exchange(pendingSeek_, std::nullopt);
             woken_ = false;
+            drawnSizeChanged = std::exchange(drawnSizeChanged_, false);
             playing = rate_ > 0;
         }
         if (item) {
@@ -155,6 +170,7 @@ void PlayerEngine::run() {
         fillSound();
         fillPictures();
         showDuePictures();
+        if (drawnSizeChanged && shownFrame_) show(std::move(shownFrame_));
         if (playing && clock_->now() >= lengthOf(*loaded_)) {
             finishItem();
             playing = false;
@@ -178,6 +194,7 @@ void PlayerEngine::load(const std::shared_ptr<PlayerItem>& item) {
     picturesEnded_ = true;
     soundEnded_ = true;
     loaded_.reset();
+    shownFrame_.reset();
     frames_->publish(nullptr);
     if (!playable(item)) return;
     // The item opened when it was made; a reader that cannot open now leaves its part silent
@@ -224,7 +241,7 @@ void PlayerEngine::moveTo(double seconds) {
         pictures_.push_back({std::move(frame), time});
         break;
     }
-    if (shown) frames_->publish(pictureConverter_.upright(*shown, loaded_->rotation()));
+    if (shown) show(std::move(shown));
 }
 
 void PlayerEngine::fillSound() {
@@ -277,7 +294,12 @@ void PlayerEngine::showDuePictures() {
         due = std::move(pictures_.front().frame);
         pictures_.pop_front();
     }
-    if (due) frames_->publish(pictureConverter_.upright(*due, loaded_->rotation()));
+    if (due) show(std::move(due));
+}
+
+void PlayerEngine::show(capture::FramePtr frame) {
+    frames_->publish(pictureConverter_.upright(*frame, loaded_->rotation(), frames_->drawnSize()));
+    shownFrame_ = std::move(frame);
 }
 
 void PlayerEngine::finishItem() {

@@ -49,6 +49,8 @@ private:
     void fillSound();
     void fillPictures();
     void showDuePictures();
+    // Shows `frame` at the size the screen draws it, and keeps it for a change of that size.
+    void show(capture::FramePtr frame);
     void finishItem();
     std::chrono::milliseconds nextWait(bool playing) const;
     // After the output interrupted the sound.
@@ -64,6 +66,7 @@ private:
     std::condition_variable wake_;
     bool quit_ = false;
     bool woken_ = false;
+    bool drawnSizeChanged_ = false;
     std::shared_ptr<PlayerItem> item_;
     std::optional<std::shared_ptr<PlayerItem>> pendingItem_;
     std::optional<double> pendingSeek_;
@@ -81,6 +84,7 @@ private:
     AudioConverter soundConverter_;
     PictureConverter pictureConverter_;
     std::deque<Picture> pictures_;
+    capture::FramePtr shownFrame_;
     bool picturesEnded_ = true;
     bool soundEnded_ = true;
     double soundStartsAt_ = 0;  // sound before this time is dropped (after a move)

@@ -31,6 +31,21 @@ void PlayerFrames::removeObserver(std::uint64_t id) {
     observers_.erase(found);
 }
 
+void PlayerFrames::drawnAtPixelSize(int width, int height) {
+    {
+        std::lock_guard lock(mutex_);
+        const PixelSize size{width, height};
+        if (size == drawnSize_) return;
+        drawnSize_ = size;
+    }
+    if (drawnSizeChanged_) drawnSizeChanged_();
+}
+
+PixelSize PlayerFrames::drawnSize() const {
+    std::lock_guard lock(mutex_);
+    return drawnSize_;
+}
+
 void PlayerFrames::publish(std::shared_ptr<const graphics::Bitmap> picture) {
     std::vector<std::function<void()>> observers;
     {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+#include "picture_converter.hpp"
 #include "ui/video_view.hpp"
 
 namespace media::playback {
@@ -17,14 +18,21 @@ public:
     // The observer is called on the player's thread. One call may still arrive while the
     // returned cancellable ends.
     concurrency::Cancellable observeFrames(std::function<void()> onNewFrame) override;
+    void drawnAtPixelSize(int width, int height) override;
 
     // Shows `picture` (null: none) and tells the observers.
     void publish(std::shared_ptr<const graphics::Bitmap> picture);
+    // The size the screen last drew the picture at (none before the first drawing).
+    PixelSize drawnSize() const;
+    // Called (on the drawing's thread) when the drawn size changes; set once, before any drawing.
+    void onDrawnSizeChange(std::function<void()> changed) { drawnSizeChanged_ = std::move(changed); }
 
 private:
     void removeObserver(std::uint64_t id);
 
+    std::function<void()> drawnSizeChanged_;
     mutable std::mutex mutex_;
+    PixelSize drawnSize_;
     std::shared_ptr<const graphics::Bitmap> current_;
     std::map<std::uint64_t, std::function<void()>> observers_;
     std::uint64_t nextObserver_ = 0;

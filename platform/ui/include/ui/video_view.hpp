@@ -19,6 +19,10 @@ public:
     // Calls `onNewFrame` (from any thread) whenever a new picture is ready, until the returned
     // cancellable ends.
     virtual concurrency::Cancellable observeFrames(std::function<void()> onNewFrame) = 0;
+    // Tells the source how many pixels wide and high its picture is drawn now (on the main
+    // actor, at each drawing). A source may make its next pictures that size, sparing the
+    // drawing a scaling; the picture's shape is what it is either way.
+    virtual void drawnAtPixelSize(int /*width*/, int /*height*/) {}
 };
 
 // Shows the pictures of `source` in the frame it is offered: fitted whole (fit) or covering the
