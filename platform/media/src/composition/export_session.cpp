@@ -36,8 +36,8 @@ namespace {
 constexpr const char* kDefaultHevcPreset = "superfast";
 constexpr double kHevcRateFactor = 22;
 constexpr int kAudioSampleRate = 48'000;
-// Pictures drawn ahead of the encoder.
-constexpr std::size_t kPicturesAhead = 3;
+// Pictures handed to the encoder at a time; about twice as many are drawn ahead of it.
+constexpr std::size_t kPictureBatch = 4;
 
 std::string hevcPreset() {
     static const std::array<std::string_view, 10> known = {"ultrafast", "superfast", "veryfast", "faster", "fast",
@@ -185,7 +185,7 @@ struct ExportSession::Job {
             });
         }
 
-        composition::FrameQueue queue(kPicturesAhead);
+        composition::FrameQueue queue(kPictureBatch);
         std::thread pictures([&] {
             try {
                 composition::PictureCompositor compositor(timeline, videoComposition, settings.width,
