@@ -2,9 +2,11 @@
 // 1280 × 720 recording (one plain, one with the watermark), composed at once on one composer,
 // with three subtitles and two cat sounds as the sound track. Measured against the ffmpeg
 // command line doing the same two encodes at once with the same x265 and AAC settings (crop,
-// watermark, text, sound). Each is timed three times; compare the medians. The peak_rss_mb
-// counter is the most memory resident at once: this process for the composer, the two
-// processes together for the command line.
+// watermark, text, sound). The two take turns, five times each, so that a change in the
+// machine's load falls on both; compare the medians. Counters: the medians of the wall-clock
+// and processor (user + system) seconds of each side, their ratios, the most memory resident
+// at once (this process for the composer, the two processes together for the command line)
+// and both movies' sizes in bytes.
 
 #include <benchmark/benchmark.h>
 
@@ -13,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <future>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -60,17 +63,20 @@ Child start(const std::vector<std::string>& arguments) {
     return child;
 }
 
-// Waits for the child; returns its peak resident memory in MB.
-double finish(const Child& child) {
+// Waits for the child; returns its peak resident memory in MB, and its use of the machine in
+// `usage`.
+double finish(const Child& child, rusage& usage) {
     int status = 0;
-    rusage usage{};
     if (wait4(child.pid, &status, 0, &usage) < 0 || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         throw std::runtime_error("a child process failed");
     }
     return usage.ru_maxrss / 1024.0;
 }
 
-void run(const std::vector<std::string>& arguments) { finish(start(arguments)); }
+void run(const std::vector<std::string>& arguments) {
+    rusage ignored{};
+    finish(start(arguments), ignored);
+}
 
 // The recording, the sounds and the watermark, made once.
 struct Load {
@@ -165,47 +171,101 @@ double peakResidentMegabytes() {
     return usage.ru_maxrss / 1024.0;
 }
 
-void ComposeBothMovies(benchmark::State& state) {
-    const Load& fixture = load();
-    const auto watermark = graphics::Image::fromFile(fixture.watermark);
-    const auto recording = foundation::URL::fileURL(fixture.recording);
-    for (auto _ : state) {
-        state.PauseTiming();
-        fixture.clearOutputs();
-        auto composer = std::make_shared<calvane::MovieComposer>();
-        state.ResumeTiming();
-        auto plain = asio::co_spawn(concurrency::sharedPool(),
-                                    composer->compose(recording, fixture.subtitles, calvane::UISizes(156, 285),
-                                                      fixture.sounds, std::nullopt, std::nullopt, "translation-ui.mov"),
-                                    asio::use_future);
-        auto marked = asio::co_spawn(concurrency::sharedPool(),
-                                     composer->compose(recording, fixture.subtitles, calvane::UISizes(156, 285),
-                                                       fixture.sounds, std::nullopt, watermark,
-                                                       "translation-share.mov"),
-                                     asio::use_future);
-        plain.get();
-        marked.get();
-    }
-    state.counters["peak_rss_mb"] = peakResidentMegabytes();
+double processorSeconds(const rusage& usage) {
+    auto seconds = [](const timeval& time) { return static_cast<double>(time.tv_sec) + time.tv_usec / 1e6; };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
 }
 
-void CommandLineBothMovies(benchmark::State& state) {
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    const std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+double secondsSince(std::chrono::steady_clock::time_point began) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+}
+
+struct Measured {
+    double wallSeconds = 0;
+    double cpuSeconds = 0;
+};
+
+Measured composeBothMovies(const Load& fixture, const graphics::Image& watermark) {
+    const auto recording = foundation::URL::fileURL(fixture.recording);
+    auto composer = std::make_shared<calvane::MovieComposer>();
+    rusage before{};
+    getrusage(RUSAGE_SELF, &before);
+    const auto began = std::chrono::steady_clock::now();
+    auto plain = asio::co_spawn(concurrency::sharedPool(),
+                                composer->compose(recording, fixture.subtitles, calvane::UISizes(156, 285),
+                                                  fixture.sounds, std::nullopt, std::nullopt, "translation-ui.mov"),
+                                asio::use_future);
+    auto marked = asio::co_spawn(concurrency::sharedPool(),
+                                 composer->compose(recording, fixture.subtitles, calvane::UISizes(156, 285),
+                                                   fixture.sounds, std::nullopt, watermark, "translation-share.mov"),
+                                 asio::use_future);
+    plain.get();
+    marked.get();
+    Measured measured;
+    measured.wallSeconds = secondsSince(began);
+    rusage after{};
+    getrusage(RUSAGE_SELF, &after);
+    measured.cpuSeconds = processorSeconds(after) - processorSeconds(before);
+    return measured;
+}
+
+// Also raises `peak` to the two processes' resident memory together.
+Measured commandLineBothMovies(const Load& fixture, double& peak) {
+    fs::create_directories(fixture.documents());
+    const auto began = std::chrono::steady_clock::now();
+    const Child plain = start(fixture.commandLine(false, fixture.documents() / "cli-ui.mp4"));
+    const Child marked = start(fixture.commandLine(true, fixture.documents() / "cli-share.mp4"));
+    rusage plainUsage{};
+    rusage markedUsage{};
+    const double both = finish(plain, plainUsage) + finish(marked, markedUsage);
+    Measured measured;
+    measured.wallSeconds = secondsSince(began);
+    measured.cpuSeconds = processorSeconds(plainUsage) + processorSeconds(markedUsage);
+    peak = std::max(peak, both);
+    return measured;
+}
+
+void ComposerAgainstCommandLine(benchmark::State& state) {
+    constexpr int kPairs = 5;
     const Load& fixture = load();
-    double peak = 0;
+    const auto watermark = graphics::Image::fromFile(fixture.watermark);
+    std::vector<double> composerWall, composerProcessor, commandLineWall, commandLineProcessor;
+    double commandLinePeak = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        fixture.clearOutputs();
-        fs::create_directories(fixture.documents());
-        state.ResumeTiming();
-        const Child plain = start(fixture.commandLine(false, fixture.documents() / "cli-ui.mp4"));
-        const Child marked = start(fixture.commandLine(true, fixture.documents() / "cli-share.mp4"));
-        const double both = finish(plain) + finish(marked);
-        peak = std::max(peak, both);
+        for (int pair = 0; pair < kPairs; ++pair) {
+            fixture.clearOutputs();
+            const Measured composer = composeBothMovies(fixture, watermark);
+            composerWall.push_back(composer.wallSeconds);
+            composerProcessor.push_back(composer.cpuSeconds);
+            const Measured commandLine = commandLineBothMovies(fixture, commandLinePeak);
+            commandLineWall.push_back(commandLine.wallSeconds);
+            commandLineProcessor.push_back(commandLine.cpuSeconds);
+        }
     }
-    state.counters["peak_rss_mb"] = peak;
+    auto& counters = state.counters;
+    counters["composer_s"] = median(composerWall);
+    counters["command_line_s"] = median(commandLineWall);
+    counters["wall_ratio"] = median(composerWall) / median(commandLineWall);
+    counters["composer_cpu_s"] = median(composerProcessor);
+    counters["command_line_cpu_s"] = median(commandLineProcessor);
+    counters["cpu_ratio"] = median(composerProcessor) / median(commandLineProcessor);
+    counters["peak_rss_mb"] = peakResidentMegabytes();
+    counters["command_line_peak_rss_mb"] = commandLinePeak;
+    const auto size = [&](const char* name) {
+        return static_cast<double>(fs::file_size(fixture.documents() / name));
+    };
+    counters["ui_movie_bytes"] = size("translation-ui.mov");
+    counters["share_movie_bytes"] = size("translation-share.mov");
+    counters["command_line_ui_bytes"] = size("cli-ui.mp4");
+    counters["command_line_share_bytes"] = size("cli-share.mp4");
 }
 
 }  // namespace
 
-BENCHMARK(ComposeBothMovies)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(3);
-BENCHMARK(CommandLineBothMovies)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1)->Repetitions(3);
+BENCHMARK(ComposerAgainstCommandLine)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);

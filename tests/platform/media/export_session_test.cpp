@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "../src/composition/shared_frame_source.hpp"
+#include "../src/decoding/stream_decoder.hpp"
 #include "concurrency/actor.hpp"
 #include "foundation/logger.hpp"
 #include "media/asset.hpp"
@@ -159,6 +161,38 @@ TEST_F(ExportSessionTest, NeverReplacesAFileAndLeavesNothingBehindWhenItFails) {
 
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder_.path()), std::filesystem::directory_iterator()),
               2);  // the kept file and the moved source
+}
+
+// The app makes its two result movies of one recording at once: the exports read the frames
+// one decoder decodes, and both movies show the whole source.
+TEST_F(ExportSessionTest, TwoExportsOfOneSourceAtOnceDecodeItOnce) {
+    auto first = ExportSession::make(pictureOnly(), ExportPreset::hevcHighestQuality);
+    auto second = ExportSession::make(pictureOnly(), ExportPreset::hevcHighestQuality);
+    const std::uint64_t decodedBefore = decoding::StreamDecoder::framesDecoded();
+    // This short source could be read to its end by one export before the other begins: a
+    // reader held at its start keeps the exports together however their threads are scheduled.
+    composition::SharedFrameSource::Reader holder(folder_ / "source.mp4", 0);
+    auto pool = concurrency::sharedPool().get_executor();
+    auto one = asio::co_spawn(
+        pool, first->exportAsynchronously(foundation::URL::fileURL(folder_ / "one.mov"), FileType::mpeg4),
+        asio::use_future);
+    auto two = asio::co_spawn(
+        pool, second->exportAsynchronously(foundation::URL::fileURL(folder_ / "two.mov"), FileType::mpeg4),
+        asio::use_future);
+    ASSERT_EQ(one.wait_for(std::chrono::minutes(3)), std::future_status::ready);
+    ASSERT_EQ(two.wait_for(std::chrono::minutes(3)), std::future_status::ready);
+    one.get();
+    two.get();
+
+    const auto frames = std::stoull(testing::probe(folder_ / "source.mp4")["streams"][0]["nb_frames"].get<std::string>());
+    EXPECT_EQ(decoding::StreamDecoder::framesDecoded() - decodedBefore, frames);
+    for (const char* name : {"one.mov", "two.mov"}) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(testing::probe(folder_ / name)["streams"][0]["nb_frames"].get<std::string>(), std::to_string(frames));
+        const auto picture = testing::frameAt(folder_ / name, 0.4, 64, 48);
+        EXPECT_TRUE(testing::looksLike(picture.at(8, 8), testing::kRed));
+        EXPECT_TRUE(testing::looksLike(picture.at(56, 40), testing::kYellow));
+    }
 }
 
 TEST_F(ExportSessionTest, ACompositionWithoutAPictureCannotBeExported) {

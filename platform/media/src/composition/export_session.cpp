@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <future>
+#include <mutex>
 #include <thread>
 
 #include <fcntl.h>
@@ -36,8 +37,8 @@ namespace {
 constexpr const char* kDefaultHevcPreset = "superfast";
 constexpr double kHevcRateFactor = 22;
 constexpr int kAudioSampleRate = 48'000;
-// Pictures drawn ahead of the encoder.
-constexpr std::size_t kPicturesAhead = 3;
+// Pictures handed to the encoder at a time; about twice as many are drawn ahead of it.
+constexpr std::size_t kPictureBatch = 4;
 
 std::string hevcPreset() {
     static const std::array<std::string_view, 10> known = {"ultrafast", "superfast", "veryfast", "faster", "fast",
@@ -56,6 +57,15 @@ std::string hevcPreset() {
 int encoderThreads() {
     const int processors = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
     return std::max(1, processors / 2);
+}
+
+// Hands the memory the C library keeps in its heaps back to the system, one export at a time:
+// two exports that end together would otherwise trim at once, which glibc's malloc_trim does not
+// survive when AddressSanitizer stands in for its allocator.
+void trimHeap() {
+    static std::mutex trimming;
+    std::lock_guard lock(trimming);
+    malloc_trim(0);
 }
 
 // The number of pixels for a length in points, made even (4:2:0 pictures need it).
@@ -139,7 +149,7 @@ struct ExportSession::Job {
         }
         // The encoder's picture buffers are large, and the C library keeps what they freed in
         // its heaps: handed back now, the process does not grow by tens of megabytes per movie.
-        malloc_trim(0);
+        trimHeap();
         if (failure) {
             done.resumeThrowing(failure);
         } else {
@@ -185,7 +195,7 @@ struct ExportSession::Job {
             });
         }
 
-        composition::FrameQueue queue(kPicturesAhead);
+        composition::FrameQueue queue(kPictureBatch);
         std::thread pictures([&] {
             try {
                 composition::PictureCompositor compositor(timeline, videoComposition, settings.width,

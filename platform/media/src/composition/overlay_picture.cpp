@@ -43,10 +43,42 @@ struct Premultiplied {
     double blue = 0;
 };
 
-Premultiplied pixelAt(const graphics::Bitmap& bitmap, int x, int y) {
-    const auto word = reinterpret_cast<const std::uint32_t*>(bitmap.data() + y * bitmap.stride())[x];
+Premultiplied premultiplied(std::uint32_t word) {
     return {static_cast<double>(word >> 24) / 255.0, static_cast<double>((word >> 16) & 0xff),
             static_cast<double>((word >> 8) & 0xff), static_cast<double>(word & 0xff)};
+}
+
+// Blends columns [first, end) of one row of the overlay into one row of luma.
+void blendLumaRow(const std::uint32_t* overlay, int first, int end, std::uint8_t* lumaRow) {
+    for (int x = first; x < end; ++x) {
+        if ((overlay[x] >> 24) == 0) continue;
+        const Premultiplied over = premultiplied(overlay[x]);
+        lumaRow[x] = toByte((1 - over.alpha) * lumaRow[x] + 16 * over.alpha + luma(over.red, over.green, over.blue));
+    }
+}
+
+// Blends the 2 × 2 blocks of two rows of the overlay that begin in columns [first, end) into
+// one row of each colour difference (averaged, premultiplied).
+void blendChromaRows(const std::uint32_t* top, const std::uint32_t* bottom, int first, int end, int width,
+                     std::uint8_t* blueRow, std::uint8_t* redRow) {
+    const std::uint32_t* rows[2] = {top, bottom};
+    for (int x = first; x < end; x += 2) {
+        Premultiplied block;
+        for (const std::uint32_t* row : rows) {
+            for (int dx = 0; dx < 2 && x + dx < width; ++dx) {
+                const Premultiplied pixel = premultiplied(row[x + dx]);
+                block.alpha += pixel.alpha / 4;
+                block.red += pixel.red / 4;
+                block.green += pixel.green / 4;
+                block.blue += pixel.blue / 4;
+            }
+        }
+        if (block.alpha == 0) continue;
+        std::uint8_t& blue = blueRow[x / 2];
+        std::uint8_t& red = redRow[x / 2];
+        blue = toByte((1 - block.alpha) * blue + 128 * block.alpha + blueDifference(block.red, block.green, block.blue));
+        red = toByte((1 - block.alpha) * red + 128 * block.alpha + redDifference(block.red, block.green, block.blue));
+    }
 }
 
 }  // namespace
@@ -91,43 +123,21 @@ void OverlayPicture::blendInto(AVFrame& frame, Time time) {
 
     const int width = std::min(frame.width, pixels_.width());
     const int height = std::min(frame.height, pixels_.height());
-    // Luma, pixel by pixel.
+    const std::uint8_t* pixels = pixels_.data();
+    const std::ptrdiff_t stride = pixels_.stride();
+    auto overlayRow = [&](int y) { return reinterpret_cast<const std::uint32_t*>(pixels + y * stride); };
     for (int y = 0; y < height; ++y) {
         const auto [first, end] = rowExtents_[static_cast<std::size_t>(y)];
-        std::uint8_t* lumaRow = frame.data[0] + y * frame.linesize[0];
-        for (int x = first; x < std::min(end, width); ++x) {
-            const Premultiplied over = pixelAt(pixels_, x, y);
-            if (over.alpha == 0) continue;
-            lumaRow[x] = toByte((1 - over.alpha) * lumaRow[x] + 16 * over.alpha + luma(over.red, over.green, over.blue));
-        }
+        blendLumaRow(overlayRow(y), first, std::min(end, width), frame.data[0] + y * frame.linesize[0]);
     }
-    // Colour differences, one per 2 × 2 block of the overlay's pixels (averaged, premultiplied).
     for (int y = 0; y + 1 < height; y += 2) {
         const auto [firstTop, endTop] = rowExtents_[static_cast<std::size_t>(y)];
         const auto [firstBottom, endBottom] = rowExtents_[static_cast<std::size_t>(y + 1)];
         const int first = std::min(firstTop, firstBottom) & ~1;
         const int end = std::min(std::max(endTop, endBottom), width);
         if (first >= end) continue;
-        std::uint8_t* blueRow = frame.data[1] + (y / 2) * frame.linesize[1];
-        std::uint8_t* redRow = frame.data[2] + (y / 2) * frame.linesize[2];
-        for (int x = first; x < end; x += 2) {
-            Premultiplied block;
-            for (int dy = 0; dy < 2; ++dy) {
-                for (int dx = 0; dx < 2 && x + dx < width; ++dx) {
-                    const Premultiplied pixel = pixelAt(pixels_, x + dx, y + dy);
-                    block.alpha += pixel.alpha / 4;
-                    block.red += pixel.red / 4;
-                    block.green += pixel.green / 4;
-                    block.blue += pixel.blue / 4;
-                }
-            }
-            if (block.alpha == 0) continue;
-            std::uint8_t& blue = blueRow[x / 2];
-            std::uint8_t& red = redRow[x / 2];
-            blue = toByte((1 - block.alpha) * blue + 128 * block.alpha +
-                          blueDifference(block.red, block.green, block.blue));
-            red = toByte((1 - block.alpha) * red + 128 * block.alpha + redDifference(block.red, block.green, block.blue));
-        }
+        blendChromaRows(overlayRow(y), overlayRow(y + 1), first, end, width, frame.data[1] + (y / 2) * frame.linesize[1],
+                        frame.data[2] + (y / 2) * frame.linesize[2]);
     }
 }
 

@@ -24,28 +24,25 @@ VideoTrackReader::VideoTrackReader(std::filesystem::path path, int streamIndex)
 }
 
 void VideoTrackReader::restart() {
-    decoder_ = std::make_unique<decoding::StreamDecoder>(path_, streamIndex_, exportDecoding());
+    frames_ = std::make_unique<SharedFrameSource::Reader>(path_, streamIndex_);
     av_frame_unref(current_.get());
     av_frame_unref(next_.get());
     hasCurrent_ = hasNext_ = ended_ = atFirstFrame_ = false;
 }
 
-bool VideoTrackReader::decodeNext() {
+bool VideoTrackReader::readNext() {
     av_frame_unref(next_.get());
-    if (ended_ || !decoder_->next(next_.get())) {
+    if (ended_ || !frames_->next(next_.get(), nextSeconds_)) {
         ended_ = true;
         return false;
     }
-    const AVRational rate = decoder_->stream().avg_frame_rate;
-    const double frameLength = rate.num > 0 && rate.den > 0 ? av_q2d(av_inv_q(rate)) : 1.0 / 30;
-    nextSeconds_ = decoder_->seconds(*next_, hasCurrent_ ? currentSeconds_ + frameLength : 0);
     return true;
 }
 
 VideoTrackReader::Picture VideoTrackReader::pictureAt(double seconds) {
     if (hasCurrent_ && !atFirstFrame_ && currentSeconds_ > seconds + kTimeSlack) restart();
     if (!hasCurrent_) {
-        if (!decodeNext()) return {};
+        if (!readNext()) return {};
         std::swap(current_, next_);
         currentSeconds_ = nextSeconds_;
         hasCurrent_ = true;
@@ -53,7 +50,7 @@ VideoTrackReader::Picture VideoTrackReader::pictureAt(double seconds) {
         ++serial_;
     }
     while (true) {
-        if (!hasNext_) hasNext_ = decodeNext();
+        if (!hasNext_) hasNext_ = readNext();
         if (!hasNext_ || nextSeconds_ > seconds + kTimeSlack) break;
         std::swap(current_, next_);
         currentSeconds_ = nextSeconds_;

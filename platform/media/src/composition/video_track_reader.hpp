@@ -5,12 +5,14 @@
 #include <memory>
 
 #include "../capture/ffmpeg.hpp"
-#include "export_decoding.hpp"
+#include "shared_frame_source.hpp"
 
 namespace media::composition {
 
 // The pictures of one video stream by time: asked for times that mostly move forwards, it
-// decodes ahead as far as needed (and starts again from the beginning for an earlier time).
+// reads ahead as far as needed (and starts again from the beginning for an earlier time). The
+// frames come from the stream's shared source, so other exports of the stream made at the same
+// time read the same decoded frames.
 class VideoTrackReader {
 public:
     VideoTrackReader(std::filesystem::path path, int streamIndex);
@@ -27,12 +29,12 @@ public:
 
 private:
     void restart();
-    // Decodes the frame after the current one into next_; false at the end of the stream.
-    bool decodeNext();
+    // Reads the frame after the current one into next_; false at the end of the stream.
+    bool readNext();
 
     std::filesystem::path path_;
     int streamIndex_;
-    std::unique_ptr<decoding::StreamDecoder> decoder_;
+    std::unique_ptr<SharedFrameSource::Reader> frames_;
     capture::FramePtr current_;
     capture::FramePtr next_;
     double currentSeconds_ = 0;

@@ -1,6 +1,7 @@
 #include "stream_decoder.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <new>
@@ -12,6 +13,8 @@ namespace media::decoding {
 namespace {
 
 const char* kindName(AVMediaType type) { return type == AVMEDIA_TYPE_AUDIO ? "sound" : "picture"; }
+
+std::atomic<std::uint64_t> decodedFrames{0};
 
 }  // namespace
 
@@ -80,7 +83,10 @@ void StreamDecoder::fail(const std::string& what, int status) const {
 bool StreamDecoder::next(AVFrame* frame) {
     while (true) {
         const int status = avcodec_receive_frame(decoder_.get(), frame);
-        if (status == 0) return true;
+        if (status == 0) {
+            decodedFrames.fetch_add(1, std::memory_order_relaxed);
+            return true;
+        }
         if (status == AVERROR_EOF) return false;
         if (status != AVERROR(EAGAIN) && options_.onDamage == DecoderOptions::OnDamage::fail) {
             fail("Cannot decode", status);
@@ -144,6 +150,8 @@ void StreamDecoder::seek(double seconds) {
     avcodec_flush_buffers(decoder_.get());
     draining_ = false;
 }
+
+std::uint64_t StreamDecoder::framesDecoded() { return decodedFrames.load(std::memory_order_relaxed); }
 
 double StreamDecoder::originSeconds() const {
     if (options_.origin == DecoderOptions::TimeOrigin::stream) {

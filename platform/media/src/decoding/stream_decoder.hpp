@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 
 #include "../capture/ffmpeg.hpp"
@@ -48,6 +49,9 @@ public:
     double seconds(const AVFrame& frame, double fallback) const;
 
     const AVStream& stream() const { return *input_->streams[streamIndex_]; }
+    // The frames every decoder of the process has decoded so far, for tests that check how
+    // often a stream was decoded.
+    static std::uint64_t framesDecoded();
     const AVCodecContext& context() const { return *decoder_; }
 
 private:
