@@ -117,6 +117,11 @@ TEST(Actor, CallsInterleaveAtSuspensionPoints) {
 
     // The second call begins while the first is suspended on the actor.
     ASSERT_TRUE(runMainUntil([&] { return journal.begun == 2; }));
+    // A call of the actor's own runs once the second call has reached its wait: only then does
+    // the gate open (a waiter that came after it would be resumed at once, possibly first).
+    auto begunEntries = std::make_shared<std::vector<std::string>>();
+    spawn(mainActor.executor(), readEntries(journal, begunEntries));
+    ASSERT_TRUE(runMainUntil([&] { return begunEntries->size() == 2; }));
     open.succeed(1);
     ASSERT_TRUE(runMainUntil([&] { return *finished == 2; }));
 
