@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <limits>
 
+#include <asio/post.hpp>
 #include <gtest/gtest.h>
 
 #include "foundation/logger.hpp"
@@ -147,10 +148,14 @@ TEST(DefaultAnalyticsTest, ADeliveryIsPendingUntilEveryAdapterHasBeenOffered) {
     ASSERT_TRUE(journal.waitFor("B.sent(AppLaunched)"));
     EXPECT_TRUE(eventually([&] { return !analytics->hasPendingDeliveries(); }));
 
-    // A skipped event is pending until it has been logged as skipped.
+    // A skipped event is pending until it has been logged as skipped. The actor is held busy
+    // meanwhile, so the delivery cannot read the debug switch and end before it is looked at.
     await(analytics->setDebug(true));
+    Gate actorBusy;
+    asio::post(analytics->executor(), [&] { actorBusy.wait(); });
     analytics->send(named("EmojiScreenPresented"));
     EXPECT_TRUE(analytics->hasPendingDeliveries());
+    actorBusy.open();
     EXPECT_TRUE(eventually([&] { return !analytics->hasPendingDeliveries(); }));
 }
 

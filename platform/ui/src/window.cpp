@@ -187,8 +187,10 @@ Window::Window(View root, WindowOptions options) : state_(std::make_unique<State
     const auto& metrics = state.options.metrics;
     state.pixelWidth = std::max(1, static_cast<int>(std::lround(metrics.size.width * state.options.scale)));
     state.pixelHeight = std::max(1, static_cast<int>(std::lround(metrics.size.height * state.options.scale)));
+    // Hidden until its renderer is made: a renderer of another kind than the window was made for
+    // has SDL make the window again, and a window shown meanwhile would appear and vanish.
     state.window = SDL_CreateWindow(state.options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                                    state.pixelWidth, state.pixelHeight, SDL_WINDOW_SHOWN);
+                                    state.pixelWidth, state.pixelHeight, SDL_WINDOW_HIDDEN);
     if (state.window) state.renderer = SDL_CreateRenderer(state.window, -1, 0);
     if (state.renderer) {
         state.texture = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
@@ -199,6 +201,7 @@ Window::Window(View root, WindowOptions options) : state_(std::make_unique<State
         state.release();
         throw foundation::Error("ui.window", 2, "Could not open the window: " + reason);
     }
+    SDL_ShowWindow(state.window);
     state.picture.emplace(state.pixelWidth, state.pixelHeight);
     state.screen = std::make_unique<Screen>(std::move(root), metrics);
     state.prompt = std::make_unique<PermissionPrompt>(*state.screen);

@@ -61,7 +61,7 @@ click() {
 }
 
 waited=0
-until window=$(xdotool search --name '^Quimbel$' 2>/dev/null | head -n 1) && [ -n "$window" ]; do
+until window=$(xdotool search --onlyvisible --name '^Quimbel$' 2>/dev/null | head -n 1) && [ -n "$window" ]; do
   kill -0 "$pid" 2>/dev/null || fail "no window appeared"
   [ "$waited" -ge 600 ] && fail "no window appeared"
   sleep 0.1
