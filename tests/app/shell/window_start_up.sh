@@ -9,6 +9,7 @@ trap 'rm -rf "$home"' EXIT
 xev -root -event substructure -event property > "$home/events" 2>&1 &
 watcher=$!
 until grep -q "^PropertyNotify" "$home/events" 2>/dev/null; do
+  kill -0 "$watcher" 2>/dev/null || { echo "xev could not watch the display" >&2; exit 1; }
   xprop -root -f QUIMBEL_TEST 8s -set QUIMBEL_TEST ready
   sleep 0.05
 done
