@@ -74,8 +74,11 @@ void AppsFlyer::start(StartCompletion completion) {
     // Without a campaign behind the install, the attribution is organic.
     const ConversionData data = error ? ConversionData{} : ConversionData{{"af_status", "Organic"}};
     std::shared_ptr<AppsFlyerDelegate> delegate = error ? nullptr : this->delegate();
-    asio::post(concurrency::sharedPool(), [completion = std::move(completion), delegate, data, error] {
+    // The delegate is held only while it is called: once the completion runs, the client keeps
+    // nothing of it, and a delegate its owner lets go of is gone.
+    asio::post(concurrency::sharedPool(), [completion = std::move(completion), delegate, data, error]() mutable {
         if (delegate) delegate->onConversionDataSuccess(data);
+        delegate.reset();
         if (completion) completion(data, error);
     });
 }
