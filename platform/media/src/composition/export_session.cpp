@@ -31,9 +31,9 @@ namespace media {
 
 namespace {
 
-// "HEVC highest quality": the best x265 preset that still encodes both result movies of a
-// 30-second recording at once within ten seconds on an eight-core machine (veryfast takes
-// twelve), at a rate factor that keeps the picture clean.
+// "HEVC highest quality": the best x265 preset with which both result movies of a 10-second
+// recording are ready within three seconds of its final transcript on an eight-core machine
+// (veryfast takes 3.2), at a rate factor that keeps the picture clean.
 constexpr const char* kDefaultHevcPreset = "superfast";
 constexpr double kHevcRateFactor = 22;
 constexpr int kAudioSampleRate = 48'000;
