@@ -15,7 +15,7 @@
 # sources that use it hit the cache too.
 #
 # QUIMBEL_PRECOMPILED_HEADERS=OFF leaves them out. With them, the heaviest test source compiles in
-# 36 s instead of 44 s in the sanitizer build.
+# 15.6 s instead of 16.8 s in the sanitizer build.
 
 set(QUIMBEL_PCH_HEADERS
   <algorithm> <atomic> <chrono> <cmath> <cstdint> <filesystem> <functional> <map> <memory>

@@ -15,7 +15,7 @@ set(QUIMBEL_DISPLAY_TEST_PROPERTIES LABELS integration RESOURCE_LOCK quimbel-dis
 # In the sanitizer builds the tests' own sources are compiled without optimisation, and checked by
 # AddressSanitizer only: the code they test keeps its optimisation and both sanitizers. The test
 # sources are half of the build; undefined-behaviour checks make one take half as long again to
-# compile, and -O1 a fifth longer than -O0.
+# compile, and -O1 makes them all together take two thirds longer than -O0.
 function(quimbel_test_sanitizer_options target)
   if(QUIMBEL_SANITIZE OR QUIMBEL_TSAN)
     target_compile_options(${target} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O0>)
