@@ -20,11 +20,11 @@ namespace analytics_test {
 // Every call the recording adapters see, in the order they happen, as "A.accepts(Event)".
 class Journal {
 public:
+    // Notifies under the lock: a test that saw its last entry may end, and destroy the journal,
+    // as soon as it has the lock again, so nothing here may touch the journal after that.
     void add(std::string entry) {
-        {
-            std::lock_guard lock(mutex_);
-            entries_.push_back(std::move(entry));
-        }
+        std::lock_guard lock(mutex_);
+        entries_.push_back(std::move(entry));
         changed_.notify_all();
     }
     std::vector<std::string> entries() const {
