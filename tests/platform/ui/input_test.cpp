@@ -51,6 +51,28 @@ TEST(Input, ATapWhereNothingIsDrawnPassesThroughToWhatIsBehind) {
     EXPECT_EQ(*log, (std::vector<std::string>{"background", "front", "background"}));
 }
 
+// A wheel turn or a drag moves the scroll view under the pointer, also where the pointer is
+// over what lies behind its rows, but not where something drawn lies over it: that takes them.
+TEST(Input, WheelAndDragsMoveNoScrollViewUnderSomethingDrawnOverIt) {
+    std::vector<View> rows;
+    for (int index = 0; index < 40; ++index) rows.push_back(Text("row " + std::to_string(index)).frame(200, 50));
+    ViewTester tester(ZStack({Color::rgb255(200, 200, 255), ScrollView(VStack(rows)),
+                              VStack({Spacer(), Color::black(0.3).frame(std::nullopt, 200)})}));
+    const auto rowTop = [&] { return tester.findText("row 0").visualFrame().minY(); };
+    const double top = rowTop();
+
+    const Point covered{196, 852 - 34 - 100};
+    tester.screen().scrollWheel(covered, 0, 100);
+    tester.drag(covered, {covered.x, covered.y - 150});
+    EXPECT_DOUBLE_EQ(rowTop(), top) << "the cover took them";
+
+    const Point beside{20, 300};
+    tester.screen().scrollWheel(beside, 0, 100);
+    EXPECT_NEAR(rowTop(), top - 100, 0.5);
+    tester.drag(beside, {beside.x, beside.y - 150});
+    EXPECT_NEAR(rowTop(), top - 250, 0.5);
+}
+
 TEST(Input, ADisabledButtonDoesNothing) {
     auto log = makeLog();
     ViewTester tester(ZStack({Color::white().onTapGesture([log] { log->push_back("behind"); }),
