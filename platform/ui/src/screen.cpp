@@ -80,6 +80,16 @@ std::vector<Node*> dragHandlersAt(Node& root, Point point, concurrency::TimePoin
     return found;
 }
 
+// The front-most view in view under `node` that answers Escape: the last one drawn.
+Node* frontExitCommandHandler(Node& node) {
+    if (node.isRemoving() || !node.isActive() || !node.hasBeenLaidOut() || !node.environment().isEnabled) return nullptr;
+    const auto& children = node.children();
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+        if (Node* found = frontExitCommandHandler(**child)) return found;
+    }
+    return dynamic_cast<detail::ExitCommandHandler*>(&node.behavior()) ? &node : nullptr;
+}
+
 Node* nodeOf(const std::shared_ptr<NodeHandle>& handle) { return handle ? handle->node : nullptr; }
 
 }  // namespace
@@ -541,9 +551,13 @@ void Screen::scrollWheel(Point point, double dx, double dy) {
 
 void Screen::keyDown(Key key) {
     if (key != Key::escape) return;
+    update();
     Layer* layer = inputLayer();
-    if (layer->isRoot || layer->kind == Presentation::Kind::cover || !layer->dismiss) return;
-    concurrency::withAnimation([&] { layer->dismiss(); });
+    if (Node* node = frontExitCommandHandler(*layer->node)) {
+        dynamic_cast<detail::ExitCommandHandler&>(node->behavior()).exitCommand(*node);
+    } else if (!layer->isRoot && layer->kind != Presentation::Kind::cover && layer->dismiss) {
+        concurrency::withAnimation([&] { layer->dismiss(); });
+    }
     update();
 }
 

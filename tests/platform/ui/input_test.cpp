@@ -8,6 +8,7 @@
 namespace ui {
 namespace {
 
+using testing::Controls;
 using testing::ViewTester;
 using Log = std::shared_ptr<std::vector<std::string>>;
 
@@ -71,6 +72,43 @@ TEST(Input, WheelAndDragsMoveNoScrollViewUnderSomethingDrawnOverIt) {
     EXPECT_NEAR(rowTop(), top - 100, 0.5);
     tester.drag(beside, {beside.x, beside.y - 150});
     EXPECT_NEAR(rowTop(), top - 250, 0.5);
+}
+
+// Escape runs the exit action of the front-most view that has one; a sheet over them closes
+// first, and a view that is gone answers no more.
+TEST(Input, EscapeRunsTheFrontMostExitActionUnlessASheetLiesOverIt) {
+    struct Layers {
+        ObservedObject<Controls> controls;
+        Log log;
+        View body() const {
+            auto log = this->log;
+            auto controls = this->controls.get();
+            const Binding<bool> sheet([controls] { return controls->generation.get() == 1; },
+                                      [controls](bool shown) { controls->generation = shown ? 1 : 0; });
+            return ZStack({Text("back").onExitCommand([log] { log->push_back("back"); }),
+                           If(controls->shown.get(), Text("front").onExitCommand([log] { log->push_back("front"); }))})
+                .sheet(sheet, Text("sheet"));
+        }
+    };
+    auto controls = std::make_shared<Controls>();
+    auto log = makeLog();
+    ViewTester tester(Layers{controls, log});
+    tester.screen().keyDown(Key::escape);
+    EXPECT_EQ(*log, std::vector<std::string>{"front"});
+
+    controls->generation = 1;
+    tester.advance(0.4);
+    ASSERT_EQ(tester.screen().presentedLayers().size(), 1u);
+    tester.screen().keyDown(Key::escape);
+    tester.advance(0.4);
+    EXPECT_TRUE(tester.screen().presentedLayers().empty());
+    EXPECT_EQ(controls->generation.get(), 0);
+    EXPECT_EQ(log->size(), 1u);
+
+    controls->shown = false;
+    tester.settle();
+    tester.screen().keyDown(Key::escape);
+    EXPECT_EQ(*log, (std::vector<std::string>{"front", "back"}));
 }
 
 TEST(Input, ADisabledButtonDoesNothing) {
