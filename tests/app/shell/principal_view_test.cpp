@@ -415,6 +415,31 @@ TEST(MainScreenOverlays, TheBoardBelowStaysWhileTheOverlayTakesDragsAndWheelTurn
     picture(tester, "info_scrolled");
 }
 
+// Escape closes the info popup back to the settings sheet, then the sheet; with nothing open it
+// does nothing.
+TEST(MainScreenOverlays, EscapeClosesThePopupThenTheSheet) {
+    MainScreenEnvironment main;
+    ViewTester tester{PrincipalView(ApplicationMode::basic)};
+    tester.advance(1);
+    const auto escape = [&] {
+        tester.screen().keyDown(ui::Key::escape);
+        tester.advance(1);
+    };
+    tester.tap(tester.findImage("settings"));
+    tester.advance(1);
+    tester.tap(tester.findText("How to use?"));
+    tester.advance(1);
+    ASSERT_TRUE(tester.findText("OK"));
+    escape();
+    EXPECT_FALSE(tester.findText("OK"));
+    EXPECT_TRUE(tester.findText("Share to friends")) << "back to the sheet";
+    escape();
+    EXPECT_FALSE(tester.findText("Share to friends")) << "closed";
+    escape();
+    EXPECT_TRUE(tester.findText("Sound")) << "the board stays";
+    EXPECT_TRUE(tester.findID("emoji-tab-button"));
+}
+
 // Shows the main screen while `shown` is true.
 struct Shown final : concurrency::ObservableObject {
     concurrency::Published<bool> value{*this, true};

@@ -76,17 +76,21 @@ TEST(TextPopupView, TextScrollsInItsAreaAndTheButtonsStayInPlace) {
     }
 }
 
-TEST(TextPopupView, CloseAndOKEachDismissOnceInsideTheDefaultAnimation) {
+TEST(TextPopupView, CloseOKAndEscapeEachDismissOnceInsideTheDefaultAnimation) {
     LocaleScope locale("en_US.UTF-8");
-    for (const char* control : {"settings_close", "OK"}) {
+    for (const std::string control : {"settings_close", "OK", "Escape"}) {
         SCOPED_TRACE(control);
         std::vector<std::optional<concurrency::Animation>> dismissals;
         ViewTester tester(popupScreen("Meow.", [&dismissals] {
             dismissals.push_back(concurrency::currentTransaction().animation);
         }));
-        const auto target = std::string(control) == "OK" ? tester.findText("OK") : tester.findImage(control);
-        ASSERT_TRUE(target);
-        tester.tap(target);
+        if (control == "Escape") {
+            tester.screen().keyDown(ui::Key::escape);
+        } else {
+            const auto target = control == "OK" ? tester.findText("OK") : tester.findImage(control);
+            ASSERT_TRUE(target);
+            tester.tap(target);
+        }
         ASSERT_EQ(dismissals.size(), 1u);
         EXPECT_EQ(dismissals.front(), concurrency::Animation::defaultAnimation());
     }
