@@ -79,6 +79,8 @@ void PlayerEngine::replaceCurrentItem(std::shared_ptr<PlayerItem> item) {
 }
 
 void PlayerEngine::preroll(std::function<void(bool)> done) {
+    // The answer may let the last owner go before this call returns.
+    const auto self = shared_from_this();
     {
         std::lock_guard lock(mutex_);
         if (playable(item_) && !quit_) {
