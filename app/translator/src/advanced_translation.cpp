@@ -714,7 +714,19 @@ asio::awaitable<void> AdvancedTranslation::processing(Weak weak, Generation gene
 
         auto self = weak.lock();
         if (!self || !self->isCurrent(generation)) co_return;
-        self->player_->replaceCurrentItem(std::make_shared<media::PlayerItem>(ui));
+        // The result shows and sounds at once: its first picture and its sound are ready
+        // before the state says so.
+        const auto player = self->player_;
+        const auto item = std::make_shared<media::PlayerItem>(ui);
+        player->replaceCurrentItem(item);
+        self.reset();
+        auto prerolling = player->preroll();
+        co_await std::move(prerolling);
+        self = weak.lock();
+        if (!self || !self->isCurrent(generation)) {
+            if (player->currentItem() == item) player->replaceCurrentItem(nullptr);
+            co_return;
+        }
         self->log_.debug("Setting ready state");
         self->setState(AdvancedTranslationState::ready(AdvancedTranslationResult{ui, share, text, duration}));
         self->endRun();
