@@ -1,5 +1,9 @@
 #include "foundation/json_reading.hpp"
 
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -28,8 +32,11 @@ TEST(JSONReading, RefusesMalformedAndTooDeeplyNestedText) {
         {"513 nested arrays", nestedArrays(513), "nested deeper than 512 levels"},
         {"100,000 nested objects", nestedObjects(100'000), "nested deeper than 512 levels"},
         {"100,000 nested arrays cut short", std::string(100'000, '['), "nested deeper than 512 levels"},
+        {"malformed before it is too deep", "[x" + nestedArrays(600), "not valid JSON"},
         {"cut short", "{\"a\": [1, 2", "not valid JSON"},
         {"not UTF-8", "\"caf\xe9\"", "not valid JSON"},
+        {"a number beyond a double", "[1e999]", "not valid JSON"},
+        {"text after the value", "{} {}", "not valid JSON"},
         {"empty", "", "not valid JSON"},
     };
     for (const auto& c : cases) {
@@ -43,6 +50,58 @@ TEST(JSONReading, RefusesMalformedAndTooDeeplyNestedText) {
             EXPECT_TRUE(error.localizedDescription().starts_with(c.problem)) << error.what();
         }
     }
+}
+
+// The document is the one the JSON library reads from the same text, value for value.
+TEST(JSONReading, BuildsTheSameDocumentAsTheLibrary) {
+    const char* const texts[] = {
+        R"({"EnforceBasicTranslation": true, "x": [{}, [], {"a": [1, -2, 3.5, 18446744073709551615]}],
+            "text": "caf\u00e9 \"quoted\"\n", "none": null, "off": false, "nested": {"b": {"c": [[["deep"]]]}}})",
+        R"({"twice": 1, "other": [], "twice": {"last": "wins"}})",
+        R"([{"text": "Meow", "probability": 0.5}, {"text": "", "probability": 0}])",
+        R"("only a string")",
+        "-0.0",
+        "[]",
+    };
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const auto document = foundation::parseJSON(text);
+        EXPECT_EQ(document, nlohmann::json::parse(text));
+        EXPECT_EQ(document.dump(), nlohmann::json::parse(text).dump());
+    }
+}
+
+// The processor time this thread spends on the fastest of a few parses of `text`.
+std::chrono::nanoseconds fastestParse(const std::string& text) {
+    auto threadTime = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+    };
+    auto fastest = std::chrono::nanoseconds::max();
+    for (int run = 0; run < 5; ++run) {
+        const auto start = threadTime();
+        const auto document = foundation::parseJSON(text);
+        fastest = std::min(fastest, threadTime() - start);
+        EXPECT_TRUE(document.is_object());
+    }
+    return fastest;
+}
+
+std::string documentWithObjects(std::size_t count) {
+    std::string text = R"({"EnforceBasicTranslation": true, "x": [{})";
+    for (std::size_t i = 1; i < count; ++i) text += ",{}";
+    return text + "]}";
+}
+
+// A list of many small objects is read in time linear in its length: twice the objects take
+// about twice as long (a parser that rescans the list whenever one of them ends takes four
+// times as long, and minutes for a 1 MiB document).
+TEST(JSONReading, TwiceTheObjectsTakeAboutTwiceAsLong) {
+    const auto shorter = fastestParse(documentWithObjects(20'000));
+    const auto longer = fastestParse(documentWithObjects(40'000));
+    EXPECT_LT(longer.count(), 3 * shorter.count())
+        << "20,000 objects: " << shorter.count() << " ns, 40,000 objects: " << longer.count() << " ns";
 }
 
 }  // namespace

@@ -22,7 +22,7 @@ public:
 // Parses JSON that comes from outside (the remote configuration, the catalogue, the vocabulary,
 // documents). Text nested deeper than kMaximumJSONDepth is refused like malformed text, so that
 // whatever walks the document afterwards (reading, copying, printing it) recurses only so far.
-// Throws JSONReadingError.
+// Takes time linear in the text's length. Throws JSONReadingError.
 nlohmann::json parseJSON(std::string_view text);
 
 }  // namespace foundation
