@@ -1,9 +1,12 @@
 #include "foundation/json_reading.hpp"
 
+#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
 
+#include "file_io.hpp"
+#include "foundation/logger.hpp"
 
 namespace foundation {
 
@@ -91,6 +94,16 @@ nlohmann::json parseJSON(std::string_view text) {
         throw JSONReadingError(std::string("not valid JSON: ") + error.what());
     }
     return builder.take();
+}
+
+std::optional<std::string> readJSONDocumentFile(const std::filesystem::path& file) {
+    std::error_code error;
+    auto text = detail::readFile(file, error, kMaximumJSONDocumentBytes);
+    if (!text) {
+        static const Logger& log = *new Logger("Foundation", "Bundle");  // kept until exit
+        log.error("Ignoring the document %s: %s", file.string(), detail::readFailureText(error, kMaximumJSONDocumentBytes));
+    }
+    return text;
 }
 
 }  // namespace foundation

@@ -1,14 +1,23 @@
 #include "foundation/json_reading.hpp"
 
+#include <sys/stat.h>
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <string>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "foundation/logger.hpp"
+#include "test_support.hpp"
+
 namespace {
+
+using foundation::testing::TemporaryDirectory;
+using foundation::testing::writeFile;
+using ::testing::ElementsAre;
 
 std::string nestedArrays(std::size_t levels) { return std::string(levels, '[') + std::string(levels, ']'); }
 
@@ -102,6 +111,27 @@ TEST(JSONReading, TwiceTheObjectsTakeAboutTwiceAsLong) {
     const auto longer = fastestParse(documentWithObjects(40'000));
     EXPECT_LT(longer.count(), 3 * shorter.count())
         << "20,000 objects: " << shorter.count() << " ns, 40,000 objects: " << longer.count() << " ns";
+}
+
+// Files of the bundle are read up to the document limit; a larger one, or one that is no
+// regular file, is an error line that names it, and gives no text.
+TEST(JSONReading, ReadsDocumentFilesUpToTheLimit) {
+    TemporaryDirectory folder;
+    const auto atLimit = folder / "at_limit.json";
+    const auto overLimit = folder / "over_limit.json";
+    const auto fifo = folder / "fifo.json";
+    const std::string document = R"({"assets": []})";
+    const std::string padded = document + std::string(foundation::kMaximumJSONDocumentBytes - document.size(), ' ');
+    writeFile(atLimit, padded);
+    writeFile(overLimit, padded + " ");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+
+    foundation::LogCapture log;
+    EXPECT_EQ(foundation::readJSONDocumentFile(atLimit), padded);
+    EXPECT_EQ(foundation::readJSONDocumentFile(overLimit), std::nullopt);
+    EXPECT_EQ(foundation::readJSONDocumentFile(fifo), std::nullopt);
+    EXPECT_THAT(log.messages(), ElementsAre("Ignoring the document " + overLimit.string() + ": larger than 1048576 bytes",
+                                            "Ignoring the document " + fifo.string() + ": not a regular file"));
 }
 
 }  // namespace
