@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "foundation/info_dictionary.hpp"
 #include "foundation/logger.hpp"
 #include "foundation/process_info.hpp"
 
@@ -73,10 +74,6 @@ std::optional<URL> Bundle::url(std::string_view name, std::string_view extension
     return URL::fileURL(path);
 }
 
-std::optional<std::string> Bundle::infoString(const std::string& key) const {
-    auto entry = info_.find(key);
-    if (entry == info_.end() || !entry->second.text()) return std::nullopt;
-    return *entry->second.text();
-}
+std::optional<std::string> Bundle::infoString(const std::string& key) const { return readInfoText(info_, key); }
 
 }  // namespace foundation
