@@ -9,6 +9,7 @@
 #include "app/notification_names.hpp"
 #include "calvane/movie_composer.hpp"
 #include "concurrency/main_actor.hpp"
+#include "concurrency/notification_publisher.hpp"
 #include "concurrency/task.hpp"
 #include "concurrency/transaction.hpp"
 #include "events/event.hpp"
@@ -127,8 +128,8 @@ void AdvancedTranslation::observeNotifications() {
         self->shouldRestoreCamera_ = false;
         spawnOnMain(resetWork(self));
     };
-    center.publisher(NotificationName::permissionWarningClosed)
-        .merge(center.publisher(NotificationName::translatorErrorClosed))
+    concurrency::notificationPublisher(center, NotificationName::permissionWarningClosed)
+        .merge(concurrency::notificationPublisher(center, NotificationName::translatorErrorClosed))
         .sink([closed](const foundation::Notification&) {
             // The screens post from the main thread; the model is touched there only.
             if (concurrency::MainActor::shared().isCurrentThread()) {
@@ -142,8 +143,8 @@ void AdvancedTranslation::observeNotifications() {
 
 void AdvancedTranslation::observePlaybackEnd() {
     Weak weak = weak_from_this();
-    foundation::NotificationCenter::defaultCenter()
-        .publisher(media::PlayerItem::didPlayToEndTimeNotification)
+    concurrency::notificationPublisher(foundation::NotificationCenter::defaultCenter(),
+                                       media::PlayerItem::didPlayToEndTimeNotification)
         .receiveOn(concurrency::MainActor::shared().executor())
         .sink([weak](const foundation::Notification&) {
             auto self = weak.lock();

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "foundation/info_dictionary.hpp"
+#include "foundation/locale.hpp"
 #include "foundation/logger.hpp"
 #include "foundation/process_info.hpp"
 
@@ -75,5 +76,11 @@ std::optional<URL> Bundle::url(std::string_view name, std::string_view extension
 }
 
 std::optional<std::string> Bundle::infoString(const std::string& key) const { return readInfoText(info_, key); }
+
+std::optional<std::string> Bundle::localizedInfoString(const std::string& key) const {
+    auto text = infoString(key);
+    if (!text) return std::nullopt;
+    return localized(*text);
+}
 
 }  // namespace foundation
