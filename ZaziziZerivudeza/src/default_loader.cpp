@@ -1,11 +1,10 @@
 #include "zazizi/default_loader.hpp"
 
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "clients/cloud_storage.hpp"
 #include "foundation/bundle.hpp"
+#include "foundation/json_reading.hpp"
 #include "zazizi/document_decoding.hpp"
 #include "zazizi/onboarding_error.hpp"
 
@@ -20,14 +19,10 @@ std::string bundleDocument(const foundation::Logger& logger) {
         logger.error("No container in app bundle");
         throw OnboardingError::configuration("No onboarding.json in bundle");
     }
-    std::ifstream file(url->path(), std::ios::binary);
-    std::string bytes;
-    if (file) bytes.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
-    if (!file.is_open() || file.bad()) {
-        throw foundation::Error("ZaziziZerivudeza", 1, "Could not read onboarding.v2.json from the app bundle");
-    }
+    auto bytes = foundation::readJSONDocumentFile(url->path());
+    if (!bytes) throw foundation::Error("ZaziziZerivudeza", 1, "Could not read onboarding.v2.json from the app bundle");
     logger.debug("Container loaded from app bundle");
-    return bytes;
+    return std::move(*bytes);
 }
 
 // The end of one load: the remote bytes when the fetch succeeded, else the bundle's copy,

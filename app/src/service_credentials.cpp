@@ -1,11 +1,11 @@
 #include "app/service_credentials.hpp"
 
+#include "foundation/info_dictionary.hpp"
+
 namespace quimbel {
 
 std::string infoText(const foundation::PropertyListDictionary& info, const std::string& key) {
-    auto found = info.find(key);
-    if (found == info.end() || found->second.text() == nullptr) return {};
-    return *found->second.text();
+    return foundation::readInfoText(info, key).value_or("");
 }
 
 std::optional<std::vector<std::string>> serviceCredentials(const std::function<std::string(const std::string&)>& read,

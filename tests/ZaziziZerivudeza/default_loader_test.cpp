@@ -228,6 +228,27 @@ TEST_F(DefaultLoaderTest, WithoutABundleCopyTheLoadFailsWithAConfigurationError)
     EXPECT_THAT(received.documents(), IsEmpty());
 }
 
+// The bundle copy has the remote document's limit too: a larger one is not read, with an error
+// line that names it, and the load publishes nothing.
+TEST_F(DefaultLoaderTest, ABundleCopyOverTheLimitIsNotRead) {
+    foundation::testing::TemporaryDirectory bundle;
+    const auto copy = bundle / "onboarding.v2.json";
+    foundation::testing::writeFile(copy, remoteDocumentOfSize(DefaultLoader::maximumRemoteBytes + 1));
+    const auto shipped = foundation::Bundle::main().resourcePath();
+    foundation::Bundle::setMain(bundle.path());
+    foundation::LogCapture log;
+    DefaultLoader loader;
+    Received received(loader);
+    loader.load();
+    foundation::Bundle::setMain(shipped);
+
+    EXPECT_THAT(log.messages("Bundle"), ElementsAre("Ignoring the document " + copy.string() + ": larger than 1048576 bytes"));
+    const auto lines = log.messages("DefaultLoader");
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with("Container loaded with error: ")) << lines[0];
+    EXPECT_THAT(received.documents(), IsEmpty());
+}
+
 TEST_F(DefaultLoaderTest, ReleasingTheLoaderEndsTheLoadUnderWay) {
     LoopbackHTTPServer server([](LoopbackHTTPServer::Exchange& exchange) { exchange.stall(); });
     ScopedEnvironment configured("QUIMBEL_STORAGE_BUCKET", server.address());

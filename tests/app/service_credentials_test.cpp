@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/logger.hpp"
+
 namespace quimbel {
 namespace {
 
@@ -19,6 +21,7 @@ TEST(ServiceCredentialsTest, StopsReadingAtTheFirstEmptyValue) {
     EXPECT_EQ(reads, std::vector<std::string>{"FirebaseAPIKey"});
 
     reads.clear();
+    foundation::LogCapture log;
     EXPECT_EQ(serviceCredentials(read, {"TikTokAccessToken", "TikTokAppleAppID", "TikTokAppID"}), std::nullopt)
         << "a value that is not text counts as empty";
     EXPECT_EQ(reads, (std::vector<std::string>{"TikTokAccessToken", "TikTokAppleAppID"}));
@@ -26,6 +29,9 @@ TEST(ServiceCredentialsTest, StopsReadingAtTheFirstEmptyValue) {
     EXPECT_EQ(serviceCredentials(read, {"AmplitudeAPIKey"}), std::nullopt) << "an absent key counts as empty";
     EXPECT_EQ(serviceCredentials(read, {"TikTokAccessToken", "TikTokAppID"}),
               (std::vector<std::string>{"token", "7"}));
+    // Only the value of the wrong type is named, with the type it needs; an absent or empty one
+    // is the deployment's choice of no service.
+    EXPECT_EQ(log.messages(), std::vector<std::string>{"Ignoring the Info value TikTokAppleAppID: it must be text"});
 }
 
 }  // namespace

@@ -14,7 +14,8 @@ namespace zazizi::onboarding {
 // Loads "onboarding.v2.json" from the root of the default cloud-storage bucket (at most
 // 1,048,576 bytes, within the remote time-out) and, when that fails for any reason (no bucket
 // configured, a network error, a missing or larger object, the time-out), reads the copy in the
-// main bundle ("onboarding.v2" with extension "json"). The document is decoded and published;
+// main bundle ("onboarding.v2" with extension "json"; at most 1,048,576 bytes too, a larger one
+// is an error line of its own and fails the load). The document is decoded and published;
 // a document that does not decode is logged and not published, and the bundle copy is not
 // tried after a remote document that arrived. Every load publishes its own document.
 //

@@ -1,13 +1,12 @@
 #include "emoji/emoji_list.hpp"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "analytics/analytics.hpp"
 #include "events/event.hpp"
 #include "foundation/bundle.hpp"
+#include "foundation/json_reading.hpp"
 #include "registry/registry.hpp"
 
 namespace quimbel {
@@ -17,12 +16,10 @@ namespace {
 EmojiRegistry loadCatalogue() {
     const auto url = foundation::Bundle::main().url("registry", ".json");
     if (!url) return {};
-    std::ifstream file(url->path(), std::ios::binary);
-    if (!file) return {};
-    std::ostringstream contents;
-    contents << file.rdbuf();
+    const auto contents = foundation::readJSONDocumentFile(url->path());
+    if (!contents) return {};
     try {
-        return EmojiRegistry::decode(contents.str());
+        return EmojiRegistry::decode(*contents);
     } catch (const std::exception&) {
         return {};
     }

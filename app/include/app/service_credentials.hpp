@@ -10,7 +10,8 @@
 
 namespace quimbel {
 
-// The text of an Info dictionary key; empty when the key is absent or does not hold text.
+// The text of an Info dictionary key; empty when the key is absent or does not hold text (which
+// is logged, see foundation::readInfoText).
 std::string infoText(const foundation::PropertyListDictionary& info, const std::string& key);
 
 // An outside service's credentials, read with `read` in the order of `keys`. None at the first

@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "foundation/info_dictionary.hpp"
 #include "foundation/locale.hpp"
 #include "foundation/logger.hpp"
 #include "foundation/process_info.hpp"
@@ -74,11 +75,7 @@ std::optional<URL> Bundle::url(std::string_view name, std::string_view extension
     return URL::fileURL(path);
 }
 
-std::optional<std::string> Bundle::infoString(const std::string& key) const {
-    auto entry = info_.find(key);
-    if (entry == info_.end() || !entry->second.text()) return std::nullopt;
-    return *entry->second.text();
-}
+std::optional<std::string> Bundle::infoString(const std::string& key) const { return readInfoText(info_, key); }
 
 std::optional<std::string> Bundle::localizedInfoString(const std::string& key) const {
     auto text = infoString(key);

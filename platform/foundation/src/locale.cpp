@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdint>
 #include <mutex>
+#include <string_view>
 #include <system_error>
 #include <unordered_map>
 
@@ -62,7 +63,7 @@ const Logger& logger() {
 // an offset per string. The magic number tells the byte order.
 class MessageCatalogueReader {
 public:
-    explicit MessageCatalogueReader(const std::string& bytes) : bytes_(bytes) {}
+    explicit MessageCatalogueReader(std::string_view bytes) : bytes_(bytes) {}
 
     std::optional<Catalogue> read() {
         auto magic = word(0, true);
@@ -80,13 +81,18 @@ public:
         if (!revision || !count || !originals || !translated || (*revision >> 16) > 1) return std::nullopt;
 
         Catalogue catalogue;
+        std::uint64_t textBytes = 0;
         for (std::uint64_t index = 0; index < *count; ++index) {
             auto original = string(*originals + index * 8);
             auto translation = string(*translated + index * 8);
             if (!original || !translation) return std::nullopt;
+            // Entries may share one string; what they add up to is limited, so that a small file
+            // cannot make the catalogue copy gigabytes.
+            textBytes += original->size() + translation->size();
+            if (textBytes > kMaximumMessageCatalogueTextBytes) return std::nullopt;
             // Plural entries hold "singular\0plural"; their first form serves the English text.
-            std::string key = original->substr(0, original->find('\0'));
-            std::string text = translation->substr(0, translation->find('\0'));
+            std::string key(original->substr(0, original->find('\0')));
+            std::string text(translation->substr(0, translation->find('\0')));
             if (!key.empty() && !text.empty()) catalogue.insert_or_assign(std::move(key), std::move(text));
         }
         return catalogue;
@@ -106,30 +112,33 @@ private:
         return value;
     }
     // The string a table entry at `entry` describes, checked to lie inside the file.
-    std::optional<std::string> string(std::uint64_t entry) const {
+    std::optional<std::string_view> string(std::uint64_t entry) const {
         auto length = word(entry);
         auto offset = word(entry + 4);
         if (!length || !offset || std::uint64_t{*offset} + *length > bytes_.size()) return std::nullopt;
         return bytes_.substr(*offset, *length);
     }
 
-    const std::string& bytes_;
+    std::string_view bytes_;
     bool littleEndian_ = true;
 };
 
 Catalogue loadCatalogue(const std::filesystem::path& localeDirectory, const std::string& language) {
     auto file = localeDirectory / language / "LC_MESSAGES" / "quimbel.mo";
+    auto damaged = [&] { logger().error("The catalogue %s is damaged; texts stay in English", file.string()); };
     std::error_code error;
-    auto bytes = detail::readFile(file, error);
+    auto bytes = detail::readFile(file, error, kMaximumMessageCatalogueBytes);
     if (!bytes) {
-        if (error != std::errc::no_such_file_or_directory) {
+        if (error == std::errc::file_too_large) {
+            damaged();
+        } else if (error != std::errc::no_such_file_or_directory) {
             logger().error("Could not read the catalogue %s: %s", file.string(), error.message());
         }
         return {};
     }
     auto catalogue = MessageCatalogueReader(*bytes).read();
     if (!catalogue) {
-        logger().error("The catalogue %s is damaged; texts stay in English", file.string());
+        damaged();
         return {};
     }
     return std::move(*catalogue);

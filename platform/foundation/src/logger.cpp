@@ -11,6 +11,7 @@
 
 #include "foundation/formatting.hpp"
 #include "foundation/process_info.hpp"
+#include "foundation/text.hpp"
 
 namespace foundation {
 
@@ -229,7 +230,10 @@ Logger::Logger(std::string subsystem, std::string category)
 bool Logger::debugEnabled() { return ProcessInfo::environment("QUIMBEL_LOG") == "debug"; }
 
 void Logger::write(LogLevel level, std::string_view format, std::vector<LogArgument> arguments) const {
-    LogLine line{subsystem_, category_, level, formatLogMessage(format, arguments)};
+    // Arguments carry outside text (phrases, file names, errors): a line break or an escape
+    // sequence in one must neither split the line nor reach the terminal. The whole message is
+    // escaped, so a log line is always one line.
+    LogLine line{subsystem_, category_, level, escapedForLog(formatLogMessage(format, arguments))};
     {
         auto& registry = captureRegistry();
         std::lock_guard lock(registry.mutex);

@@ -38,6 +38,16 @@ std::size_t sequenceAt(std::string_view bytes, std::uint32_t& codePoint) {
     return length;
 }
 
+// Characters a terminal or a log viewer acts on instead of showing: C0, DEL and C1 controls;
+// the line and paragraph separators, which break a line; the bidirectional marks, embeddings,
+// overrides and isolates, which reorder the text that follows them. The backslash too, so that
+// an escape in the input cannot pass for one of ours.
+bool isActedOn(std::uint32_t codePoint) {
+    return codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) || codePoint == '\\' ||
+           codePoint == 0x061C || codePoint == 0x200E || codePoint == 0x200F ||
+           (codePoint >= 0x2028 && codePoint <= 0x202E) || (codePoint >= 0x2066 && codePoint <= 0x2069);
+}
+
 }  // namespace
 
 std::string escapedForLog(std::string_view bytes) {
@@ -47,11 +57,10 @@ std::string escapedForLog(std::string_view bytes) {
     while (!bytes.empty()) {
         std::uint32_t codePoint = 0;
         std::size_t length = sequenceAt(bytes, codePoint);
-        const bool control = codePoint < 0x20 || (codePoint >= 0x7F && codePoint <= 0x9F) || codePoint == '\\';
-        if (length > 0 && !control) {
+        if (length > 0 && !isActedOn(codePoint)) {
             text.append(bytes.substr(0, length));
         } else {
-            // A whole control sequence or one stray byte.
+            // A whole sequence acted on, or one stray byte.
             if (length == 0) length = 1;
             for (std::size_t k = 0; k < length; ++k) {
                 const auto byte = static_cast<unsigned char>(bytes[k]);

@@ -124,12 +124,15 @@ PermissionPolicyReading readPermissionPolicies(std::optional<std::string_view> t
 }
 
 struct PermissionStore::State : std::enable_shared_from_this<State> {
-    State(std::filesystem::path file, PermissionPolicies policies) : file(std::move(file)), policies(policies) {
-        load();
+    State(std::filesystem::path file, PermissionPolicies policies, std::optional<std::string> unusableFolder)
+        : file(std::move(file)), policies(policies), unusableFolder(std::move(unusableFolder)) {
+        if (!this->unusableFolder) load();
     }
 
     const std::filesystem::path file;
     const PermissionPolicies policies;
+    // Why no answer can be kept (the data folder's problem): every request is then refused.
+    const std::optional<std::string> unusableFolder;
 
     mutable std::mutex mutex;
     std::map<PermissionKind, bool> answers;           // granted or denied, for this process
@@ -167,6 +170,11 @@ struct PermissionStore::State : std::enable_shared_from_this<State> {
     }
 
     void request(PermissionKind kind, Completion completion) {
+        if (unusableFolder) {
+            permissionsLog().error("Access to %s denied: %s", namesOf(kind).text, *unusableFolder);
+            deliver(std::move(completion), false);
+            return;
+        }
         std::unique_lock lock(mutex);
         if (auto answer = answers.find(kind); answer != answers.end()) {
             bool granted = answer->second;
@@ -258,7 +266,9 @@ struct PermissionStore::State : std::enable_shared_from_this<State> {
 };
 
 PermissionStore::PermissionStore(std::filesystem::path file, PermissionPolicies policies)
-    : state_(std::make_shared<State>(std::move(file), policies)) {}
+    : state_(std::make_shared<State>(std::move(file), policies, std::nullopt)) {}
+
+PermissionStore::PermissionStore(std::shared_ptr<State> state) : state_(std::move(state)) {}
 
 PermissionStore::~PermissionStore() = default;
 PermissionStore::PermissionStore(PermissionStore&&) noexcept = default;
@@ -271,7 +281,15 @@ PermissionStore PermissionStore::fromEnvironment() {
         permissionsLog().error("QUIMBEL_PERMISSIONS=%s is not understood (%s); every permission is asked for", *variable,
                     *reading.problem);
     }
-    auto folder = foundation::FileManager::defaultManager().applicationDataDirectory();
+    std::filesystem::path folder;
+    try {
+        folder = foundation::FileManager::defaultManager().applicationDataDirectory();
+    } catch (const foundation::Error& error) {
+        // Reported to each caller that asks, rather than thrown from here: shared() makes its
+        // store in a function-local static, and callers on other threads could not catch it.
+        return PermissionStore(std::make_shared<State>(std::filesystem::path(), reading.policies,
+                                                       error.localizedDescription()));
+    }
     return PermissionStore(folder / "permissions.plist", reading.policies);
 }
 

@@ -73,6 +73,18 @@ TEST_F(EmojiListTest, AnUnusableCatalogueGivesAnEmptyGridSilently) {
     }
 }
 
+// A catalogue over the 1 MiB document limit is not read: the grid is empty, and an error line
+// names the file.
+TEST_F(EmojiListTest, ACatalogueOverTheDocumentLimitGivesAnEmptyGridWithALine) {
+    const std::string catalogue = R"({"assets": [)" + entry("00000000-0000-4000-8000-00000000000A", "one", 1) + "]}";
+    writeCatalogue(catalogue + std::string((1 << 20) + 1 - catalogue.size(), ' '));
+    foundation::LogCapture logs;
+    EmojiList list;
+    EXPECT_TRUE(list.emojiRegistry()->assets.empty());
+    EXPECT_EQ(logs.messages(), std::vector<std::string>{"Ignoring the document " + (home.bundle() / "registry.json").string() +
+                                                        ": larger than 1048576 bytes"});
+}
+
 TEST_F(EmojiListTest, SelectingAnEntrySendsOneEventAndChangesNothing) {
     home.copyResource("registry.json");
     EmojiList list;

@@ -49,9 +49,9 @@ TEST(PushNotificationSchedulerTest, RemindersArriveOnTheirLocalTimesAcrossTheDay
     EXPECT_EQ(fixture.pending(NotificationKind::instant)->nextTriggerDate, utc(2024, 3, 29, 12, 0));
     EXPECT_EQ(capture.messages("NotificationManager"),
               (std::vector<std::string>{
-                  "Scheduled repeating pro.velmorin.quimbel.saturday with text \"Weekend!\nTalk to your cat\", next "
+                  "Scheduled repeating pro.velmorin.quimbel.saturday with text \"Weekend!\\x0aTalk to your cat\", next "
                   "delivery 2024-03-30 11:30:00 +0100",
-                  "Scheduled repeating pro.velmorin.quimbel.sunday with text \"Weekend!\nTalk to your cat\", next "
+                  "Scheduled repeating pro.velmorin.quimbel.sunday with text \"Weekend!\\x0aTalk to your cat\", next "
                   "delivery 2024-03-31 11:30:00 +0200",
                   "Scheduled pro.velmorin.quimbel.instant with text \"Your cat misses you\" at 2024-03-29 13:00:00 +0100"}));
 

@@ -15,6 +15,7 @@
 #include "foundation/bundle.hpp"
 #include "foundation/error.hpp"
 #include "foundation/locale.hpp"
+#include "foundation/logger.hpp"
 #include "screen_test_support.hpp"
 #include "test_support.hpp"
 #include "translator/advanced_translation_state.hpp"
@@ -194,6 +195,35 @@ TEST(TranslatorResources, TheShippedFilesLoadAndAMissingCatalogueIsEmpty) {
     EXPECT_TRUE(loadEmojiRegistry().assets.empty()) << "no catalogue in the bundle";
     bundle.write("registry.json", R"({"assets": [{"name": "no id"}]})");
     EXPECT_TRUE(loadEmojiRegistry().assets.empty()) << "a malformed catalogue";
+}
+
+// The bundle's JSON files are read up to the 1 MiB a remote document may have; a larger one is
+// empty, with an error line that names it, before anything parses it.
+TEST(TranslatorResources, FilesOverTheDocumentLimitAreEmptyWithALineNamingThem) {
+    const std::string vocabulary = R"([{"text": "Meow", "probability": 1}])";
+    const std::string catalogue = R"({"assets": [{"id": "8D5C1D0C-4A1B-4E0B-9C64-1B2F3A4D5E6F", "name": "Curious",
+        "keywords": ["hello"], "icon": "curious", "audio": "curious.wav", "translator": true, "sort": 1}]})";
+    auto paddedTo = [](const std::string& text, std::size_t size) { return text + std::string(size - text.size(), ' '); };
+    for (const std::size_t size : {std::size_t{1} << 20, (std::size_t{1} << 20) + 1}) {
+        SCOPED_TRACE(size);
+        const bool tooLarge = size > std::size_t{1} << 20;
+        BundleFolder bundle;
+        bundle.write("vocabulary.json", paddedTo(vocabulary, size));
+        bundle.write("registry.json", paddedTo(catalogue, size));
+        foundation::LogCapture log;
+        EXPECT_EQ(loadVocabulary().size(), tooLarge ? 0u : 1u);
+        EXPECT_EQ(loadEmojiRegistry().assets.size(), tooLarge ? 0u : 1u);
+        const auto folder = foundation::Bundle::main().resourcePath();
+        if (tooLarge) {
+            EXPECT_EQ(log.messages(), (std::vector<std::string>{
+                                          "Ignoring the document " + (folder / "vocabulary.json").string() +
+                                              ": larger than 1048576 bytes",
+                                          "Ignoring the document " + (folder / "registry.json").string() +
+                                              ": larger than 1048576 bytes"}));
+        } else {
+            EXPECT_TRUE(log.messages().empty());
+        }
+    }
 }
 
 TEST(TranslatorResources, RussianCatalogueTranslatesEveryPhraseOfTheVocabulary) {

@@ -161,7 +161,7 @@ TEST_F(ComposeMovieTest, ARecordingWithoutAPictureShowsTheTemplateWithTheHeroInT
     // The steps, in order.
     const std::vector<std::string> lines = log.messages("MovieComposer");
     std::vector<std::string> starts = {"Composition started for " + source("sound-only.mov").absoluteString() +
-                                           "\nSubtitles: []",
+                                           "\\x0aSubtitles: []",
                                        "Source file size: ",
                                        "Creating composition tracks",
                                        "Source duration: 2.0",

@@ -91,7 +91,7 @@ TEST_F(RecordingTest, MovieRecorderRecordsTheCameraAsH264) {
     auto lines = log.messages("MediaRecorder");
     EXPECT_THAT(lines,
                 Contains("  Connection <CaptureConnection video: Front Camera [lavfi:testsrc2=size=1280x720:rate=30] "
-                         "-> MovieFileOutput (active)>\n    Settings: {codec = avc1}"));
+                         "-> MovieFileOutput (active)>\\x0a    Settings: {codec = avc1}"));
     EXPECT_THAT(lines, Contains("Sending stop to file output"));
     EXPECT_THAT(lines, Contains("Recording started to " + target.absoluteString()));
     EXPECT_THAT(lines, Contains("Recording finished to " + target.absoluteString() + " successfully"));

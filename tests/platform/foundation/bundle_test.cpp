@@ -8,8 +8,10 @@
 
 #include <sys/stat.h>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include "foundation/info_dictionary.hpp"
 #include "foundation/locale.hpp"
 #include "foundation/logger.hpp"
 
@@ -130,6 +132,26 @@ TEST_F(BundleTest, InfoDictionaryHoldsTypedValues) {
     EXPECT_EQ(*(*links)[1].integer(), 2);
     EXPECT_EQ(*info.at("Reminder").dictionary()->at("Hour").integer(), 19);
     EXPECT_EQ(info.at("Count").text(), nullptr);
+}
+
+// A value of another type than the reader needs is ignored with an error line that names the
+// key and the type, once, and never the value; an absent key is no line.
+TEST_F(BundleTest, WrongTypedInfoValuesAreIgnoredWithALineNamingTheKeyAndType) {
+    foundation::Bundle bundle(resources);
+    const auto& info = bundle.infoDictionary();
+    foundation::LogCapture log;
+    EXPECT_EQ(bundle.infoString("Offset"), std::nullopt);
+    EXPECT_EQ(bundle.infoString("Offset"), std::nullopt);  // read again, as views do: no second line
+    EXPECT_EQ(bundle.infoString("Absent"), std::nullopt);
+    EXPECT_EQ(foundation::readInfoText(info, "Reminder"), std::nullopt);
+    EXPECT_EQ(foundation::readInfoNumber(info, "Count"), 42.0);
+    EXPECT_EQ(foundation::readInfoNumber(info, "Share"), 0.25);
+    EXPECT_EQ(foundation::readInfoNumber(info, "Enabled"), std::nullopt);
+    EXPECT_EQ(foundation::readInfoNumber(info, "Absent"), std::nullopt);
+    EXPECT_THAT(log.messages(), ::testing::ElementsAre("Ignoring the Info value Offset: it must be text",
+                                                       "Ignoring the Info value Reminder: it must be text",
+                                                       "Ignoring the Info value Enabled: it must be a number"));
+    for (const auto& line : log.lines()) EXPECT_EQ(line.level, foundation::LogLevel::error);
 }
 
 // An Info.plist that is there but gives no dictionary is one error line; none is no line.

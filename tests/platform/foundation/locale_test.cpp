@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "foundation/logger.hpp"
@@ -93,6 +94,28 @@ std::string messageCatalogue(const std::vector<std::pair<std::string, std::strin
            tables[0] + tables[1] + strings;
 }
 
+// A compiled catalogue of `count` entries "key 0", "key 1"… whose translations are all one string.
+std::string catalogueSharingOneTranslation(std::size_t count, const std::string& translation) {
+    auto word = [](std::size_t value) {
+        std::string bytes(4, '\0');
+        for (int index = 0; index < 4; ++index) bytes[index] = static_cast<char>(value >> (8 * index));
+        return bytes;
+    };
+    const std::size_t originals = 28;
+    const std::size_t translations = originals + 8 * count;
+    std::size_t offset = translations + 8 * count;
+    std::string keys, keyTable, translationTable;
+    for (std::size_t index = 0; index < count; ++index) {
+        const std::string key = "key " + std::to_string(index);
+        keyTable += word(key.size()) + word(offset);
+        keys += key + '\0';
+        offset += key.size() + 1;
+    }
+    for (std::size_t index = 0; index < count; ++index) translationTable += word(translation.size()) + word(offset);
+    return word(0x950412de) + word(0) + word(count) + word(originals) + word(translations) + word(0) + word(0) +
+           keyTable + translationTable + keys + translation + '\0';
+}
+
 class LocalizationTest : public ::testing::Test {
 protected:
     void TearDown() override {
@@ -150,6 +173,39 @@ TEST_F(LocalizationTest, ReadsBothByteOrdersAndFallsBackToEnglishOnADamagedCatal
         Localization::setUp(directory.path());
         EXPECT_EQ(foundation::localized("Simulator"), "Simulator");
         EXPECT_EQ(log.lines().size(), 1u);
+    }
+}
+
+// A catalogue may hold at most 4 MiB, and its strings may add up to at most 16 MiB (entries
+// that share one long string count it each time): one beyond either is damaged, and the texts
+// stay in English.
+TEST_F(LocalizationTest, RefusesACatalogueTooLargeOrWhoseStringsAddUpTooFar) {
+    ScopedEnvironment russian("LC_ALL", "ru_RU.UTF-8");
+    const std::string mebibyte(1 << 20, 'x');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        bool damaged;
+    };
+    const Case cases[] = {
+        {"fifteen entries share a 1 MiB string", catalogueSharingOneTranslation(15, mebibyte), false},
+        {"seventeen entries share a 1 MiB string", catalogueSharingOneTranslation(17, mebibyte), true},
+        {"one entry in a file over 4 MiB", catalogueSharingOneTranslation(1, std::string(4 << 20, 'x')), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        writeFile(catalogue("ru"), c.bytes);
+        foundation::LogCapture log;
+        Localization::setUp(directory.path());
+        if (c.damaged) {
+            EXPECT_EQ(foundation::localized("key 0"), "key 0");
+            EXPECT_THAT(log.messages(), ::testing::ElementsAre("The catalogue " + catalogue("ru").string() +
+                                                               " is damaged; texts stay in English"));
+        } else {
+            EXPECT_EQ(foundation::localized("key 0"), mebibyte);
+            EXPECT_EQ(foundation::localized("key 14"), mebibyte);
+            EXPECT_THAT(log.messages(), ::testing::IsEmpty());
+        }
     }
 }
 

@@ -141,4 +141,26 @@ TEST(Logger, WritesErrorsAlwaysAndDebugLinesOnlyWhenAskedToStandardError) {
     }
 }
 
+// Outside text in a message (a phrase, a file name) cannot split the line, send escape
+// sequences to the terminal or turn the rest of the line around: every message is escaped,
+// for standard error and for captures alike.
+TEST(Logger, EscapesControlCharactersInEveryMessage) {
+    ScopedEnvironment verbose("QUIMBEL_LOG", "debug");
+    Logger logger("Ostrev", "PetRecognizer");
+    const std::string phrase = std::string("Meow\nfake line \x1b[2J") + '\0' + " \u202Ewoem";
+    const std::string escaped = "Meow\\x0afake line \\x1b[2J\\x00 \\xe2\\x80\\xaewoem";
+    LogCapture capture;
+    ::testing::internal::CaptureStderr();
+    logger.debug("Phrase: %s", phrase);
+    logger.error("Two\nlines");
+    const std::string output = ::testing::internal::GetCapturedStderr();
+
+    EXPECT_THAT(capture.messages(), ::testing::ElementsAre("Phrase: " + escaped, "Two\\x0alines"));
+    const auto firstEnd = output.find('\n');
+    ASSERT_NE(firstEnd, std::string::npos) << output;
+    EXPECT_TRUE(isTimestampedLine(output.substr(0, firstEnd + 1), "[Ostrev:PetRecognizer] debug: Phrase: " + escaped + "\n"))
+        << output;
+    EXPECT_TRUE(isTimestampedLine(output.substr(firstEnd + 1), "[Ostrev:PetRecognizer] error: Two\\x0alines\n")) << output;
+}
+
 }  // namespace

@@ -407,5 +407,31 @@ TEST_F(PermissionStoreTest, ReadsItsPolicyAndFolderFromTheEnvironment) {
     unsetenv("QUIMBEL_HOME");
 }
 
+// A data folder that cannot be used (here a file stands where the folder should be) ends no
+// program: the store from the environment, which shared() makes, is made all the same, and every
+// request is refused with a line that gives the folder's problem, whatever QUIMBEL_PERMISSIONS
+// says.
+TEST_F(PermissionStoreTest, AnUnusableDataFolderRefusesEveryRequestWithALogLine) {
+    const auto notAFolder = folder_ / "not-a-folder";
+    std::ofstream(notAFolder) << "x";
+    setenv("QUIMBEL_HOME", notAFolder.c_str(), 1);
+    setenv("QUIMBEL_PERMISSIONS", "grant", 1);
+    const std::string problem = "The data folder \"" + notAFolder.string() +
+                                "\" is not a folder (Not a directory); set QUIMBEL_HOME to a folder you can write to";
+    foundation::LogCapture capture;
+    std::optional<PermissionStore> store;
+    EXPECT_NO_THROW(store.emplace(PermissionStore::fromEnvironment()));
+    unsetenv("QUIMBEL_PERMISSIONS");
+    unsetenv("QUIMBEL_HOME");
+    ASSERT_TRUE(store);
+
+    EXPECT_FALSE(request(*store, kCamera).granted());
+    EXPECT_FALSE(request(*store, kTracking).granted());
+    EXPECT_EQ(store->status(kCamera), PermissionStatus::notDetermined);
+    EXPECT_EQ(store->file(), std::filesystem::path());
+    EXPECT_THAT(capture.messages("Permissions"),
+                ElementsAre("Access to camera denied: " + problem, "Access to tracking denied: " + problem));
+}
+
 }  // namespace
 }  // namespace sys

@@ -21,8 +21,8 @@ struct EmojiCell {
 // is made, and the report of a picked entry. Used on the main actor.
 class EmojiList final : public concurrency::ObservableObject {
 public:
-    // Loads "registry.json"; a missing, unreadable or undecodable catalogue gives an empty
-    // one, silently.
+    // Loads "registry.json"; a missing, unreadable, undecodable or too large (over 1 MiB)
+    // catalogue gives an empty one. Only a file that cannot be read or is too large is logged.
     EmojiList();
 
     const concurrency::Published<EmojiRegistry>& emojiRegistry() const { return emojiRegistry_; }

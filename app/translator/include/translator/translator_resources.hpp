@@ -8,8 +8,9 @@
 namespace quimbel {
 
 // The data both translation workflows read from the main bundle when their model is made.
-// Neither fails: a resource that is missing, unreadable or malformed gives the empty value,
-// without a word, and the feature that needs it stays idle.
+// Neither fails: a resource that is missing, unreadable, larger than the JSON document limit
+// (1 MiB) or malformed gives the empty value, and the feature that needs it stays idle. Only a
+// file that cannot be read or is too large is logged (an error line naming it).
 
 // The emoji catalogue, "registry.json".
 EmojiRegistry loadEmojiRegistry();

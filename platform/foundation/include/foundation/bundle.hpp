@@ -30,7 +30,7 @@ public:
     // The Info dictionary, read from "Info.plist" when the bundle is made: empty when the file
     // is missing, and, with an error line, when it is unreadable, damaged or no dictionary.
     const PropertyListDictionary& infoDictionary() const { return info_; }
-    // A text value of the Info dictionary.
+    // A text value of the Info dictionary, read as readInfoText reads it.
     std::optional<std::string> infoString(const std::string& key) const;
     // A text value of the Info dictionary that people read (a permission's usage text), in the
     // user's language: the message catalogue's translation of it, or the value as written.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -15,6 +16,11 @@ struct Locale {
     static Locale current();
     static Locale fromIdentifier(const std::string& posixName);
 };
+
+// A catalogue file larger than this, or one whose strings add up to more (entries may share a
+// string), is damaged: the texts stay in English.
+inline constexpr std::size_t kMaximumMessageCatalogueBytes = 4 << 20;
+inline constexpr std::size_t kMaximumMessageCatalogueTextBytes = 16 << 20;
 
 // Screen texts. The English text is the key (msgid); a gettext catalogue
 // "<locale dir>/<language>/LC_MESSAGES/quimbel.mo" translates it for the current locale's

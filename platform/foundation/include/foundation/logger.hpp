@@ -71,7 +71,8 @@ struct LogLine {
 
 // A named log, one per object: subsystem (the module) and category (the role). Error lines
 // always go to standard error; debug lines only when QUIMBEL_LOG=debug. Installed captures see
-// every line at both levels.
+// every line at both levels. Every message is written as escapedForLog makes it: control
+// characters, bidirectional overrides, bytes that are not UTF-8 and the backslash as \xHH.
 class Logger {
 public:
     Logger(std::string subsystem, std::string category);

@@ -10,8 +10,9 @@ namespace foundation {
 bool isValidUTF8(std::string_view bytes);
 
 // Text from outside made safe to write to a terminal or a log: control characters (C0, DEL and
-// C1), bytes that are not UTF-8 and the backslash are written as \xHH escapes; everything else
-// stays as it is.
+// C1), the line and paragraph separators, the bidirectional formatting characters (marks,
+// embeddings, overrides, isolates), bytes that are not UTF-8 and the backslash are written as
+// \xHH escapes, one per byte; everything else stays as it is.
 std::string escapedForLog(std::string_view bytes);
 
 }  // namespace foundation

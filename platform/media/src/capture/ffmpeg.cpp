@@ -16,7 +16,6 @@ extern "C" {
 }
 
 #include "foundation/logger.hpp"
-#include "foundation/text.hpp"
 
 namespace media::capture {
 
@@ -38,7 +37,7 @@ void logFFmpegLine(void* context, int level, const char* format, va_list argumen
     pending += piece;
     if (pending.empty() || pending.back() != '\n') return;
     pending.pop_back();
-    log.debug("%s", foundation::escapedForLog(pending));
+    log.debug("%s", pending);  // the logger escapes what a terminal would act on
     pending.clear();
 }
 

@@ -77,9 +77,11 @@ public:
     PermissionStore& operator=(PermissionStore&&) noexcept;
 
     // "permissions.plist" in the app's data folder, with the policies of QUIMBEL_PERMISSIONS;
-    // a malformed value is logged here, once, and every kind asks.
+    // a malformed value is logged here, once, and every kind asks. When the data folder cannot
+    // be used, the store keeps no answers and refuses every request, each with an error line
+    // that gives the folder's problem (status stays notDetermined; file() is empty).
     static PermissionStore fromEnvironment();
-    // The process's store, made from the environment on first use.
+    // The process's store, made from the environment on first use. Never throws.
     static PermissionStore& shared();
     // Tests: replaces the process's store (while no request is in flight).
     static void setShared(PermissionStore store);
@@ -97,6 +99,8 @@ public:
 
 private:
     struct State;
+    explicit PermissionStore(std::shared_ptr<State> state);
+
     std::shared_ptr<State> state_;
 };
 
