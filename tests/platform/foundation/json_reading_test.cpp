@@ -103,14 +103,14 @@ std::string documentWithObjects(std::size_t count) {
     return text + "]}";
 }
 
-// A list of many small objects is read in time linear in its length: twice the objects take
-// about twice as long (a parser that rescans the list whenever one of them ends takes four
-// times as long, and minutes for a 1 MiB document).
-TEST(JSONReading, TwiceTheObjectsTakeAboutTwiceAsLong) {
-    const auto shorter = fastestParse(documentWithObjects(20'000));
+// A list of many small objects is read in time linear in its length: four times the objects
+// take about four times as long, and under eight times under any load (a parser that rescans the
+// list whenever one of them ends takes sixteen times as long, and minutes for a 1 MiB document).
+TEST(JSONReading, FourTimesTheObjectsTakeAboutFourTimesAsLong) {
+    const auto shorter = fastestParse(documentWithObjects(10'000));
     const auto longer = fastestParse(documentWithObjects(40'000));
-    EXPECT_LT(longer.count(), 3 * shorter.count())
-        << "20,000 objects: " << shorter.count() << " ns, 40,000 objects: " << longer.count() << " ns";
+    EXPECT_LT(longer.count(), 8 * shorter.count())
+        << "10,000 objects: " << shorter.count() << " ns, 40,000 objects: " << longer.count() << " ns";
 }
 
 // Files of the bundle are read up to the document limit; a larger one, or one that is no
