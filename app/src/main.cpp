@@ -1,11 +1,11 @@
 #include <cstdio>
 
-#include "app/command_line.hpp"
 #include "foundation/error.hpp"
 #include "foundation/file_manager.hpp"
 #include "foundation/locale.hpp"
 #include "foundation/text.hpp"
 #include "shell/quimbel_app.hpp"
+#include "startup/command_line.hpp"
 #include "sys/user_notifications.hpp"
 
 int main(int argc, char** argv) {

@@ -5,7 +5,6 @@
 
 #include "analytics/analytics.hpp"
 #include "app/app_access.hpp"
-#include "app/application_delegate.hpp"
 #include "concurrency/main_actor.hpp"
 #include "foundation/locale.hpp"
 #include "foundation/user_defaults.hpp"
@@ -15,6 +14,7 @@
 #include "introduction/introduction_welcome_view.hpp"
 #include "introduction/page_control_view.hpp"
 #include "registry/registry.hpp"
+#include "startup/application_delegate.hpp"
 #include "ui/animation.hpp"
 #include "ui/color.hpp"
 #include "ui/environment.hpp"

@@ -2,12 +2,12 @@
 
 #include <chrono>
 
-#include "app/application_delegate.hpp"
 #include "concurrency/main_actor.hpp"
 #include "config/config.hpp"
 #include "foundation/locale.hpp"
 #include "introduction/introduction_page.hpp"
 #include "registry/registry.hpp"
+#include "startup/application_delegate.hpp"
 #include "ui/alert.hpp"
 #include "ui/style.hpp"
 

@@ -4,13 +4,13 @@
 #include <cstdio>
 
 #include "analytics/analytics.hpp"
-#include "app/application_router.hpp"
 #include "concurrency/main_actor.hpp"
 #include "foundation/error.hpp"
 #include "foundation/logger.hpp"
 #include "foundation/process_info.hpp"
 #include "registry/registry.hpp"
 #include "shell/quimbel_app_view.hpp"
+#include "startup/application_router.hpp"
 #include "sys/user_notifications.hpp"
 #include "ui/window.hpp"
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <thread>
 
-#include "app/app_readiness.hpp"
 #include "app/device_volume.hpp"
 #include "concurrency/clock.hpp"
 #include "graphics/bitmap.hpp"
 #include "main_screen_environment.hpp"
 #include "registry/registry.hpp"
 #include "shell/quimbel_app_view.hpp"
+#include "startup/app_readiness.hpp"
 #include "ui/window.hpp"
 #include "virtual_display.hpp"
 

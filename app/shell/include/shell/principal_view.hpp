@@ -3,10 +3,10 @@
 #include <functional>
 #include <memory>
 
-#include "app/application_mode.hpp"
 #include "concurrency/observable.hpp"
 #include "graphics/color.hpp"
 #include "shell/principal_toolbar_tab.hpp"
+#include "startup/application_mode.hpp"
 #include "ui/state.hpp"
 #include "ui/view.hpp"
 #include "views/overlays.hpp"

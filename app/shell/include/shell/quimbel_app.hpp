@@ -3,8 +3,8 @@
 #include <memory>
 #include <vector>
 
-#include "app/application_delegate.hpp"
 #include "foundation/url.hpp"
+#include "startup/application_delegate.hpp"
 #include "sys/application.hpp"
 #include "ui/view.hpp"
 

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/application_router.hpp"
+#include "startup/application_router.hpp"
 #include "ui/animation.hpp"
 #include "ui/state.hpp"
 #include "ui/view.hpp"

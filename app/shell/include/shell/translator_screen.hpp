@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/application_mode.hpp"
+#include "startup/application_mode.hpp"
 #include "ui/state.hpp"
 #include "ui/view.hpp"
 #include "views/overlays.hpp"

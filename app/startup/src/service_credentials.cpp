@@ -1,4 +1,4 @@
-#include "app/service_credentials.hpp"
+#include "startup/service_credentials.hpp"
 
 #include "foundation/info_dictionary.hpp"
 

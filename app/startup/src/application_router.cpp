@@ -1,7 +1,6 @@
-#include "app/application_router.hpp"
+#include "startup/application_router.hpp"
 
 #include "analytics/analytics.hpp"
-#include "app/app_readiness.hpp"
 #include "app/device_volume.hpp"
 #include "app/notification_names.hpp"
 #include "concurrency/main_actor.hpp"
@@ -11,6 +10,7 @@
 #include "foundation/notification_center.hpp"
 #include "foundation/user_defaults.hpp"
 #include "registry/registry.hpp"
+#include "startup/app_readiness.hpp"
 
 namespace quimbel {
 

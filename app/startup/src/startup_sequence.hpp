@@ -5,7 +5,7 @@
 
 #include <asio/awaitable.hpp>
 
-#include "app/application_delegate.hpp"
+#include "startup/application_delegate.hpp"
 
 namespace quimbel {
 

@@ -1,4 +1,4 @@
-#include "app/json_coding.hpp"
+#include "startup/json_coding.hpp"
 
 #include <cctype>
 #include <chrono>

@@ -8,8 +8,6 @@
 
 #include "analytics/analytics.hpp"
 #include "app/app_access.hpp"
-#include "app/app_readiness.hpp"
-#include "app/application_delegate.hpp"
 #include "app/device_volume.hpp"
 #include "app_test_support.hpp"
 #include "clients/app_metrica.hpp"
@@ -21,9 +19,11 @@
 #include "events/event.hpp"
 #include "foundation/logger.hpp"
 #include "foundation/notification_center.hpp"
-#include "foundation/uuid.hpp"
 #include "foundation/user_defaults.hpp"
+#include "foundation/uuid.hpp"
 #include "reminders/push_notification_scheduler.hpp"
+#include "startup/app_readiness.hpp"
+#include "startup/application_delegate.hpp"
 #include "sys/application.hpp"
 #include "sys/user_notifications.hpp"
 

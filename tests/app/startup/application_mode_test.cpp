@@ -1,4 +1,4 @@
-#include "app/application_mode.hpp"
+#include "startup/application_mode.hpp"
 
 #include <cstdint>
 #include <string>

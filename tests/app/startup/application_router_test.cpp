@@ -1,4 +1,4 @@
-#include "app/application_router.hpp"
+#include "startup/application_router.hpp"
 
 #include <mutex>
 #include <string>
@@ -7,11 +7,11 @@
 #include <gtest/gtest.h>
 
 #include "analytics/analytics.hpp"
-#include "app/app_readiness.hpp"
 #include "app/device_volume.hpp"
 #include "app_test_support.hpp"
 #include "concurrency/transaction.hpp"
 #include "foundation/user_defaults.hpp"
+#include "startup/app_readiness.hpp"
 
 namespace quimbel {
 

@@ -1,4 +1,4 @@
-#include "app/app_readiness.hpp"
+#include "startup/app_readiness.hpp"
 
 #include <atomic>
 

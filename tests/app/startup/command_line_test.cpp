@@ -1,4 +1,4 @@
-#include "app/command_line.hpp"
+#include "startup/command_line.hpp"
 
 #include <optional>
 #include <string>

@@ -7,13 +7,13 @@
 #include "analytics/firebase_library.hpp"
 #include "analytics/tiktok_library.hpp"
 #include "app/app_access.hpp"
-#include "app/app_readiness.hpp"
-#include "app/service_credentials.hpp"
 #include "config/default_config.hpp"
 #include "events/quimbel_amplitude_library.hpp"
 #include "foundation/property_list.hpp"
 #include "registry/registry.hpp"
 #include "reminders/push_notification_scheduler.hpp"
+#include "startup/app_readiness.hpp"
+#include "startup/service_credentials.hpp"
 
 namespace quimbel {
 

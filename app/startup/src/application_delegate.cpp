@@ -1,9 +1,8 @@
-#include "app/application_delegate.hpp"
+#include "startup/application_delegate.hpp"
 
 #include <chrono>
 
 #include "app/device_volume.hpp"
-#include "app/json_coding.hpp"
 #include "concurrency/main_actor.hpp"
 #include "foundation/bundle.hpp"
 #include "foundation/process_info.hpp"
@@ -11,6 +10,7 @@
 #include "foundation/uuid.hpp"
 #include "registry/registry.hpp"
 #include "reminders/notification_response_handler.hpp"
+#include "startup/json_coding.hpp"
 #include "startup_sequence.hpp"
 #include "sys/user_notifications.hpp"
 
