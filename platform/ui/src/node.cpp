@@ -323,8 +323,10 @@ void Node::place(const Rect& frame, const LayoutContext& context) {
         const auto& transaction = updatedNow ? updateTransaction_ : screen_.passTransaction();
         frame_.set(frame, animationOf(transaction), screen_.now());
     }
-    laidOut_ = true;
+    // Content a node makes while it is placed the first time (a geometry reader's) comes with
+    // the node, not into a shown screen: laid out counts from the end of the first placement.
     behavior_->placeChildren(*this, context);
+    laidOut_ = true;
     behavior_->didLayout(*this);
 }
 
