@@ -30,7 +30,9 @@ public:
     void draw(Node& node, DrawContext& context) override {
         const auto transform = contentTransform(node, context.now);
         const double opacity = contentOpacity(node, context.now);
-        if (opacity <= 0) return;
+        // Faded out or scaled to nothing (a transform without an inverse would leave the
+        // canvas unable to draw anything more).
+        if (opacity <= 0 || (transform && !transform->inverted())) return;
         graphics::CanvasStateSaver saver(context.canvas);
         if (transform) context.canvas.concatenate(*transform);
         if (opacity < 1) {
@@ -46,7 +48,7 @@ public:
     void snapshot(Node& node, Snapshot& snapshot) override {
         const auto transform = contentTransform(node, snapshot.now());
         const double opacity = contentOpacity(node, snapshot.now());
-        if (opacity <= 0) return;
+        if (opacity <= 0 || (transform && !transform->inverted())) return;
         Snapshot::Saver saver(snapshot);
         if (transform) snapshot.concatenate(*transform);
         if (opacity < 1) snapshot.group(Fingerprint().add(opacity).value());

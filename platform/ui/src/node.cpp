@@ -392,7 +392,9 @@ void Node::draw(DrawContext& context) {
         return;
     }
     const TransitionState state = transitionState(*transitionRun_, presentedFrame(context.now), context.now);
-    if (state.opacity <= 0) return;
+    // Faded out or shrunk to nothing (a transform without an inverse would leave the canvas
+    // unable to draw anything more).
+    if (state.opacity <= 0 || !state.transform.inverted()) return;
     graphics::CanvasStateSaver saver(context.canvas);
     if (!state.transform.isIdentity()) context.canvas.concatenate(state.transform);
     if (state.opacity < 1) {
@@ -417,7 +419,7 @@ void Node::snapshot(Snapshot& snapshot) {
             behavior_->snapshot(*this, snapshot);
         } else {
             const TransitionState state = transitionState(*transitionRun_, presentedFrame(snapshot.now()), snapshot.now());
-            if (state.opacity > 0) {
+            if (state.opacity > 0 && state.transform.inverted()) {
                 if (!state.transform.isIdentity()) snapshot.concatenate(state.transform);
                 if (state.opacity < 1) snapshot.group(Fingerprint().add(state.opacity).value());
                 behavior_->snapshot(*this, snapshot);
