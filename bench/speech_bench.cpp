@@ -5,6 +5,9 @@
 //     model: first in the process, while the model loads, then again once it has loaded.
 //   make and drop: making and dropping a speech recognizer, median and worst of 20 (the
 //     model loaded); also the first one, which starts the model loading.
+//   drop while listening: dropping the last reference to the translator's speech recognizer
+//     while it listens (started, the microphone a lavfi source of silence), median and worst
+//     of 20; the target is under 1 ms.
 //   librivox: the word error rate over PocketSphinx's five recorded librivox sentences and
 //     their transcription, with the full English model: a new recognizer for each sentence,
 //     then one recognizer for all five; beside it the rate of the command-line decoder
@@ -316,6 +319,25 @@ void makeAndDrop(benchmark::State& state) {
     }
 }
 
+void dropWhileListening(benchmark::State& state) {
+    prepareForStarts();
+    for (auto _ : state) {
+        std::vector<double> times;
+        for (int round = 0; round < 20; ++round) {
+            auto recognizer = ostrev::HumanRecognizer::make();
+            awaitResult(recognizer->start(nullptr), std::chrono::minutes(2));
+            // The start's own hold on the recognizer ends just after it returns.
+            while (recognizer.use_count() > 1) std::this_thread::yield();
+            const auto begin = Clock::now();
+            recognizer.reset();
+            times.push_back(milliseconds(Clock::now() - begin));
+        }
+        std::sort(times.begin(), times.end());
+        state.counters["median_ms"] = times[times.size() / 2];
+        state.counters["worst_ms"] = times.back();
+    }
+}
+
 // With a model no recognizer has loaded yet (the grammar): the first one starts the load.
 void makeAndDropWhileTheModelLoads(benchmark::State& state) {
     auto grammar = speech_audio::testData() / "goforward.gram";
@@ -380,6 +402,7 @@ void partialLatency(benchmark::State& state) {
 BENCHMARK(firstStartCold)->Name("speech/first_start_cold_model")->Iterations(1)->UseRealTime();
 BENCHMARK(firstStartWarm)->Name("speech/first_start_warm_model")->Iterations(1)->UseRealTime();
 BENCHMARK(makeAndDrop)->Name("speech/make_and_drop_recognizer")->Iterations(1)->UseRealTime();
+BENCHMARK(dropWhileListening)->Name("speech/drop_listening_recognizer")->Iterations(1)->UseRealTime();
 BENCHMARK(makeAndDropWhileTheModelLoads)->Name("speech/make_and_drop_first_recognizer")->Iterations(1)->UseRealTime();
 BENCHMARK(librivox)->Name("speech/librivox_full_model")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(grammar)->Name("speech/goforward_grammar")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "concurrency/notification_publisher.hpp"
 #include "foundation/notification_center.hpp"
 #include "foundation/user_defaults.hpp"
 #include "ui/animation.hpp"
@@ -97,8 +98,8 @@ ui::View ContainerView::body() const {
                    [receive](const Event& event) {
                        if (receive) receive(event);
                    })
-        .onReceive(notifications.publisher(regressNotification), [self](const foundation::Notification&) { self.regress(); })
-        .onReceive(notifications.publisher(advanceNotification),
+        .onReceive(concurrency::notificationPublisher(notifications, regressNotification), [self](const foundation::Notification&) { self.regress(); })
+        .onReceive(concurrency::notificationPublisher(notifications, advanceNotification),
                    [self](const foundation::Notification&) { self.advance(AdvanceDestination::by(1)); });
 }
 

@@ -5,6 +5,7 @@
 #include "app/device_volume.hpp"
 #include "app/notification_names.hpp"
 #include "concurrency/main_actor.hpp"
+#include "concurrency/notification_publisher.hpp"
 #include "concurrency/transaction.hpp"
 #include "events/event.hpp"
 #include "foundation/notification_center.hpp"
@@ -35,8 +36,7 @@ void ApplicationRouter::start() {
     auto readyOnMain = [weak] {
         if (auto router = weak.lock()) router->ready();
     };
-    foundation::NotificationCenter::defaultCenter()
-        .publisher(NotificationName::appIsReady)
+    concurrency::notificationPublisher(foundation::NotificationCenter::defaultCenter(), NotificationName::appIsReady)
         .receiveOn(concurrency::MainActor::shared().executor())
         .sink([readyOnMain](const foundation::Notification&) { readyOnMain(); })
         .store(cancellables_);

@@ -237,7 +237,8 @@ TEST_F(DefaultLoaderTest, ReleasingTheLoaderEndsTheLoadUnderWay) {
         DefaultLoader loader(DefaultLoader::Settings{.remoteTimeout = 200ms});
         received.emplace(loader);
         loader.load();
-        for (int wait = 0; wait < 1000 && server.targets().empty(); ++wait) std::this_thread::sleep_for(10ms);
+        // Released only once its fetch is under way.
+        ASSERT_TRUE(server.waitForRequests(1, 10s)) << "the fetch never reached the server";
     }
     // Past the time-out, the fetch has ended without anyone to hear of it.
     std::this_thread::sleep_for(600ms);

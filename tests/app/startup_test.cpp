@@ -17,6 +17,7 @@
 #include "clients/facebook.hpp"
 #include "clients/firebase.hpp"
 #include "clients/tiktok.hpp"
+#include "concurrency/notification_publisher.hpp"
 #include "events/event.hpp"
 #include "foundation/logger.hpp"
 #include "foundation/notification_center.hpp"
@@ -129,8 +130,7 @@ TEST_F(StartupTest, RegistersEveryServiceBeforeAnnouncingReadiness) {
     finishLaunching();
     std::vector<std::string> resolvedWhenReady;
     concurrency::CancellableSet subscriptions;
-    foundation::NotificationCenter::defaultCenter()
-        .publisher("appIsReady")
+    concurrency::notificationPublisher(foundation::NotificationCenter::defaultCenter(), "appIsReady")
         .sink([&](const foundation::Notification&) {
             auto& registry = common::sharedRegistry();
             if (registry.resolve<common::Config>()->enableMaxVolume()) resolvedWhenReady.push_back("Config");

@@ -2,7 +2,7 @@
 // folder by its name, have a size, draw something and suit the frame its screen gives it;
 // each animation must have frames and loop without a jump. Contact sheets of all of them,
 // on the backgrounds they sit on in the app, are written under test-output/art/ for a person
-// to judge.
+// to judge; each piece of art must show there in its place.
 
 #include <unistd.h>
 
@@ -442,26 +442,97 @@ void label(Canvas& canvas, const std::string& text, const Rect& frame) {
     graphics::TextLayout(text, style, frame.size).draw(canvas, frame);
 }
 
+// The least share of its place a piece of art must change on a sheet. The faintest art shipped,
+// the wallpaper's scattered paw prints, changes 8 % of its place.
+constexpr double minimumArtShare = 0.02;
+
+// One cell of a sheet as it is drawn: its backdrop on the canvas, and its art through art().
+class SheetCell {
+public:
+    SheetCell(Canvas& canvas, bool showsArt) : canvas(canvas), showsArt_(showsArt) {}
+
+    Canvas& canvas;
+
+    // Draws a piece of art (when the sheet shows art) in `place`, which it must change.
+    void art(std::string name, const Rect& place, const std::function<void()>& draw) {
+        places_.push_back({std::move(name), place});
+        if (!showsArt_) return;
+        graphics::CanvasStateSaver saved(canvas);
+        draw();
+    }
+
+    struct Place {
+        std::string name;
+        Rect rect;
+    };
+    const std::vector<Place>& places() const { return places_; }
+
+private:
+    bool showsArt_;
+    std::vector<Place> places_;
+};
+
+// The share of the pixels of `place` (in points at `scale`) whose colour differs visibly
+// between two equally sized bitmaps.
+double changedShare(const Bitmap& a, const Bitmap& b, const Rect& place, double scale) {
+    const int left = std::max(0, int(place.minX() * scale));
+    const int top = std::max(0, int(place.minY() * scale));
+    const int right = std::min(a.width(), int(std::ceil(place.maxX() * scale)));
+    const int bottom = std::min(a.height(), int(std::ceil(place.maxY() * scale)));
+    if (right <= left || bottom <= top) return 0;
+    int changed = 0;
+    for (int y = top; y < bottom; ++y) {
+        const auto* rowA = reinterpret_cast<const std::uint32_t*>(a.data() + std::ptrdiff_t(y) * a.stride());
+        const auto* rowB = reinterpret_cast<const std::uint32_t*>(b.data() + std::ptrdiff_t(y) * b.stride());
+        for (int x = left; x < right; ++x) {
+            for (int shift = 0; shift < 32; shift += 8) {
+                if (std::abs(int((rowA[x] >> shift) & 0xff) - int((rowB[x] >> shift) & 0xff)) > 8) {
+                    ++changed;
+                    break;
+                }
+            }
+        }
+    }
+    return double(changed) / ((right - left) * (bottom - top));
+}
+
 // Writes a sheet of cells, `columns` across, each drawn by `drawCell` in its own frame, at
-// twice the resolution, and checks that the file reads back.
+// twice the resolution. The sheet is drawn a second time without its art: every piece of art
+// must change a good part of its place, so one that is missing, draws nothing or lands outside
+// its place fails here.
 void writeSheet(const std::string& name, int cells, int columns, Size cell,
-                const std::function<void(Canvas&, int, const Rect&)>& drawCell) {
+                const std::function<void(SheetCell&, int, const Rect&)>& drawCell) {
     const double scale = 2;
     const int rows = (cells + columns - 1) / columns;
-    Bitmap bitmap(int(columns * cell.width * scale), int(rows * cell.height * scale));
-    bitmap.fill(Color::rgb255(238, 236, 244));
-    Canvas canvas(bitmap);
-    canvas.scale(scale, scale);
-    for (int index = 0; index < cells; ++index) {
-        const Rect frame{(index % columns) * cell.width, (index / columns) * cell.height, cell.width, cell.height};
-        graphics::CanvasStateSaver saved(canvas);
-        drawCell(canvas, index, frame);
-    }
+    std::vector<SheetCell::Place> places;
+    auto draw = [&](bool showsArt) {
+        Bitmap bitmap(int(columns * cell.width * scale), int(rows * cell.height * scale));
+        bitmap.fill(Color::rgb255(238, 236, 244));
+        Canvas canvas(bitmap);
+        canvas.scale(scale, scale);
+        for (int index = 0; index < cells; ++index) {
+            const Rect frame{(index % columns) * cell.width, (index / columns) * cell.height, cell.width, cell.height};
+            graphics::CanvasStateSaver saved(canvas);
+            SheetCell sheetCell(canvas, showsArt);
+            drawCell(sheetCell, index, frame);
+            if (showsArt) places.insert(places.end(), sheetCell.places().begin(), sheetCell.places().end());
+        }
+        return bitmap;
+    };
+    const Bitmap sheet = draw(true);
+    const Bitmap backdrops = draw(false);
+
     const auto file = outputFolder() / (name + ".png");
-    bitmap.writePNG(file);
+    sheet.writePNG(file);
     const auto written = Bitmap::readPNG(file);
-    EXPECT_EQ(written.width(), bitmap.width());
-    EXPECT_EQ(written.height(), bitmap.height());
+    EXPECT_EQ(written.width(), sheet.width());
+    EXPECT_EQ(written.height(), sheet.height());
+
+    for (const auto& place : places) {
+        EXPECT_GE(changedShare(written, backdrops, place.rect, scale), minimumArtShare)
+            << name << ": " << place.name << " hardly shows in its place " << place.rect.x() << ", " << place.rect.y()
+            << " " << place.rect.width() << " x " << place.rect.height();
+    }
 }
 
 // The frame a picture takes on the sheet: `size` shrunk to fit `area` and centred in it.
@@ -478,28 +549,32 @@ Rect covering(Size size, const Rect& area) {
     return {area.midX() - shown.width / 2, area.midY() - shown.height / 2, shown.width, shown.height};
 }
 
-TEST(ArtTest, WritesContactSheets) {
+TEST(ArtTest, ContactSheetsShowEachPieceOfArtInItsPlace) {
     const Size cell{210, 230};
     const auto pictures = screenPictures();
-    writeSheet("pictures", int(pictures.size()), 7, cell, [&](Canvas& canvas, int index, const Rect& frame) {
+    writeSheet("pictures", int(pictures.size()), 7, cell, [&](SheetCell& sheetCell, int index, const Rect& frame) {
+        Canvas& canvas = sheetCell.canvas;
         const auto& picture = pictures[index];
         const Rect area{frame.x() + 8, frame.y() + 8, frame.width() - 16, frame.height() - 34};
         const auto image = Image::named(picture.name);
         const Size shown = picture.placement == Placement::natural && image ? image->size() : picture.frame;
         const Rect place = fitted(shown, area);
         canvas.fill(Path::roundedRect(area, 10), paintOf(picture.backdrop));
-        if (image && picture.placement == Placement::filled) {
-            canvas.clip(place);
-            canvas.drawImage(*image, covering(image->size(), place));
-        } else if (image) {
-            canvas.drawImage(*image, place);
-        }
+        sheetCell.art(picture.name, place, [&] {
+            if (image && picture.placement == Placement::filled) {
+                canvas.clip(place);
+                canvas.drawImage(*image, covering(image->size(), place));
+            } else if (image) {
+                canvas.drawImage(*image, place);
+            }
+        });
         label(canvas, picture.name, {frame.x(), frame.maxY() - 24, frame.width(), 16});
     });
 
     // The sound board: each icon on a grid card, each hero on the player screen's disc.
     const auto icons = catalogueIcons();
-    writeSheet("emoji", int(icons.size()), 6, {250, 290}, [&](Canvas& canvas, int index, const Rect& frame) {
+    writeSheet("emoji", int(icons.size()), 6, {250, 290}, [&](SheetCell& sheetCell, int index, const Rect& frame) {
+        Canvas& canvas = sheetCell.canvas;
         const auto& icon = icons[index];
         canvas.fill(Path::rect(frame.insetBy(4, 4)), paintOf(Backdrop::wallpaper));
         // the grid's card, 101 × 102, with the icon 24 above it
@@ -510,9 +585,10 @@ TEST(ArtTest, WritesContactSheets) {
         canvas.fill(Path::rect({card.x(), card.maxY() - 36, card.width(), 36}), Color::white());
         canvas.restore();
         canvas.stroke(Path::roundedRect(card, 10), Color::white(), {3});
-        if (auto image = Image::named("emoji_" + icon + "_icon")) {
-            canvas.drawImage(*image, {card.midX() - 44, card.y() - 24, 88, 88});
-        }
+        const Rect iconPlace{card.midX() - 44, card.y() - 24, 88, 88};
+        sheetCell.art("emoji_" + icon + "_icon", iconPlace, [&] {
+            if (auto image = Image::named("emoji_" + icon + "_icon")) canvas.drawImage(*image, iconPlace);
+        });
         label(canvas, icon, {card.x(), card.maxY() - 28, card.width(), 16});
         // the player's disc at half size, with the hero over it
         const double half = 0.5;
@@ -524,10 +600,11 @@ TEST(ArtTest, WritesContactSheets) {
         const double disc = 226 * half;
         canvas.fill(Path::ellipse({centre.x - 115 * half, centre.y - 115 * half, 230 * half, 230 * half}), Color::white());
         canvas.fill(Path::ellipse({centre.x - disc / 2, centre.y - disc / 2, disc, disc}), paintOf(Backdrop::disc));
-        if (auto hero = Image::named("emoji_" + icon + "_hero")) {
-            const double side = 195 * half;
-            canvas.drawImage(*hero, {centre.x - side / 2, centre.y - side / 2, side, side});
-        }
+        const double side = 195 * half;
+        const Rect heroPlace{centre.x - side / 2, centre.y - side / 2, side, side};
+        sheetCell.art("emoji_" + icon + "_hero", heroPlace, [&] {
+            if (auto hero = Image::named("emoji_" + icon + "_hero")) canvas.drawImage(*hero, heroPlace);
+        });
     });
 
     // The animations at six moments of their loop, in each frame a screen plays them in.
@@ -541,15 +618,19 @@ TEST(ArtTest, WritesContactSheets) {
         for (const auto& size : animation.frames) strips.push_back({&animation, size});
     }
     writeSheet("animations", int(strips.size() * moments.size()), int(moments.size()), cell,
-               [&](Canvas& canvas, int index, const Rect& frame) {
+               [&](SheetCell& sheetCell, int index, const Rect& frame) {
+                   Canvas& canvas = sheetCell.canvas;
                    const auto& strip = strips[index / moments.size()];
                    const double progress = moments[index % moments.size()];
                    const Rect area{frame.x() + 8, frame.y() + 8, frame.width() - 16, frame.height() - 34};
                    canvas.fill(Path::roundedRect(area, 10), paintOf(strip.animation->backdrop));
-                   LottieAnimation::named(strip.animation->name).draw(canvas, fitted(strip.frame, area), progress);
                    char text[80];
                    std::snprintf(text, sizeof text, "%s %.0fx%.0f at %.2f", strip.animation->name.c_str(),
                                  strip.frame.width, strip.frame.height, progress);
+                   const Rect place = fitted(strip.frame, area);
+                   sheetCell.art(text, place, [&] {
+                       LottieAnimation::named(strip.animation->name).draw(canvas, place, progress);
+                   });
                    label(canvas, text, {frame.x(), frame.maxY() - 24, frame.width(), 16});
                });
 }

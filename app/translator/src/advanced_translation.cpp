@@ -9,6 +9,7 @@
 #include "app/notification_names.hpp"
 #include "calvane/movie_composer.hpp"
 #include "concurrency/main_actor.hpp"
+#include "concurrency/notification_publisher.hpp"
 #include "concurrency/task.hpp"
 #include "concurrency/transaction.hpp"
 #include "events/event.hpp"
@@ -127,8 +128,8 @@ void AdvancedTranslation::observeNotifications() {
         self->shouldRestoreCamera_ = false;
         spawnOnMain(resetWork(self));
     };
-    center.publisher(NotificationName::permissionWarningClosed)
-        .merge(center.publisher(NotificationName::translatorErrorClosed))
+    concurrency::notificationPublisher(center, NotificationName::permissionWarningClosed)
+        .merge(concurrency::notificationPublisher(center, NotificationName::translatorErrorClosed))
         .sink([closed](const foundation::Notification&) {
             // The screens post from the main thread; the model is touched there only.
             if (concurrency::MainActor::shared().isCurrentThread()) {
@@ -142,8 +143,8 @@ void AdvancedTranslation::observeNotifications() {
 
 void AdvancedTranslation::observePlaybackEnd() {
     Weak weak = weak_from_this();
-    foundation::NotificationCenter::defaultCenter()
-        .publisher(media::PlayerItem::didPlayToEndTimeNotification)
+    concurrency::notificationPublisher(foundation::NotificationCenter::defaultCenter(),
+                                       media::PlayerItem::didPlayToEndTimeNotification)
         .receiveOn(concurrency::MainActor::shared().executor())
         .sink([weak](const foundation::Notification&) {
             auto self = weak.lock();
@@ -713,7 +714,19 @@ asio::awaitable<void> AdvancedTranslation::processing(Weak weak, Generation gene
 
         auto self = weak.lock();
         if (!self || !self->isCurrent(generation)) co_return;
-        self->player_->replaceCurrentItem(std::make_shared<media::PlayerItem>(ui));
+        // The result shows and sounds at once: its first picture and its sound are ready
+        // before the state says so.
+        const auto player = self->player_;
+        const auto item = std::make_shared<media::PlayerItem>(ui);
+        player->replaceCurrentItem(item);
+        self.reset();
+        auto prerolling = player->preroll();
+        co_await std::move(prerolling);
+        self = weak.lock();
+        if (!self || !self->isCurrent(generation)) {
+            if (player->currentItem() == item) player->replaceCurrentItem(nullptr);
+            co_return;
+        }
         self->log_.debug("Setting ready state");
         self->setState(AdvancedTranslationState::ready(AdvancedTranslationResult{ui, share, text, duration}));
         self->endRun();

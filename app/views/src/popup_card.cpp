@@ -43,10 +43,10 @@ ui::View popupRibbonTitle(const std::string& text) {
 }
 
 ui::View closableCard(ui::View card, std::function<void()> close, std::vector<ui::View> above) {
-    const auto closeButton = ui::Button(std::move(close), ui::Image("settings_close")).offset(3, -6);
+    const auto closeButton = ui::Button(close, ui::Image("settings_close")).offset(3, -6);
     std::vector<ui::View> layers{ui::ZStack(ui::Alignment::topTrailing, {std::move(card), closeButton})};
     for (auto& view : above) layers.push_back(std::move(view));
-    return ui::ZStack(ui::Alignment::top, std::move(layers));
+    return ui::ZStack(ui::Alignment::top, std::move(layers)).onExitCommand(std::move(close));
 }
 
 std::function<void()> animatedDismiss(std::function<void()> onDismiss) {

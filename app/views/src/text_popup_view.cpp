@@ -18,8 +18,13 @@ ui::View content(const std::string& text, const std::function<void()>& dismiss) 
     const auto body = ui::Text(text)
                           .font(ui::Font::custom("MakiSans-Regular", 18))
                           .foregroundStyle(graphics::Color::white());
+    // The indicator stays while the text is longer than its area, so a text cut at the bottom
+    // shows that it goes on.
+    const ui::ScrollOptions scrolling{.axis = ui::Axis::vertical,
+                                      .showsIndicators = true,
+                                      .indicatorVisibility = ui::ScrollIndicatorVisibility::whileScrollable};
     return ui::VStack({.spacing = 22},
-                      {ui::ScrollView(body, {.axis = ui::Axis::vertical, .showsIndicators = true}).clipped(),
+                      {ui::ScrollView(body, scrolling).clipped(),
                        ui::View(AppButton{AppButtonStyle::primary, foundation::localized("OK"), dismiss}).frame(113, 46)})
         .frame(248, 299)
         .offset(0, 60);

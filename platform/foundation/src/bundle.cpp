@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "foundation/locale.hpp"
 #include "foundation/logger.hpp"
 #include "foundation/process_info.hpp"
 
@@ -77,6 +78,12 @@ std::optional<std::string> Bundle::infoString(const std::string& key) const {
     auto entry = info_.find(key);
     if (entry == info_.end() || !entry->second.text()) return std::nullopt;
     return *entry->second.text();
+}
+
+std::optional<std::string> Bundle::localizedInfoString(const std::string& key) const {
+    auto text = infoString(key);
+    if (!text) return std::nullopt;
+    return localized(*text);
 }
 
 }  // namespace foundation

@@ -108,19 +108,17 @@ void NotificationCenter::post(std::string name, const void* object, UserInfo use
     post(Notification{std::move(name), object, std::move(userInfo)});
 }
 
-concurrency::Publisher<Notification> NotificationCenter::publisher(std::string name, const void* object) {
-    std::weak_ptr<State> weakState = state_;
-    return concurrency::Publisher<Notification>(
-        [weakState, name, object](concurrency::Subscriber<Notification> subscriber) {
-            auto state = weakState.lock();
-            if (!state) return concurrency::Cancellable();
-            auto receive = subscriber.receive;
-            auto token = state->add(name, object, std::nullopt,
-                                    [receive](const Notification& notification) { receive(notification); });
-            return concurrency::Cancellable([weakState, token] {
-                if (auto state = weakState.lock()) state->remove(token);
-            });
-        });
+NotificationCenter::WeakReference NotificationCenter::weakReference() const { return WeakReference(state_); }
+
+std::optional<ObserverToken> NotificationCenter::WeakReference::addObserver(std::string name, const void* object,
+                                                                            Handler handler) const {
+    auto state = state_.lock();
+    if (!state) return std::nullopt;
+    return state->add(std::move(name), object, std::nullopt, std::move(handler));
+}
+
+void NotificationCenter::WeakReference::removeObserver(ObserverToken token) const {
+    if (auto state = state_.lock()) state->remove(token);
 }
 
 }  // namespace foundation

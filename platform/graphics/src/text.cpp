@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include <fontconfig/fontconfig.h>
 #include <pango/pangofc-font.h>
@@ -83,6 +84,31 @@ bool fits(PangoLayout* layout, const TextStyle& style, Size within) {
     return style.lineLimit == 0 || pango_layout_get_line_count(layout) <= style.lineLimit;
 }
 
+// Pango adds up the width of a line's glyphs in 32-bit integers of 1/1024 point, so a line
+// wider than about two million points (some 200,000 characters of 22-point text) comes out
+// wrong: one line 0 points wide, neither wrapped nor cut. A text cut to a few lines of a bounded
+// width shows no more than those lines hold, at its end when it is cut at the head and at its
+// beginning when it is cut at the tail: a text longer than that is laid out from that part
+// alone. The part is generous, a quarter of a point for each character (no character anyone
+// reads is narrower), and far below what pango cannot add up. Returns nothing for a text that
+// is laid out whole.
+constexpr double narrowestCharacter = 0.25;
+
+std::optional<std::string> visiblePart(const std::string& text, const TextStyle& style, Size within) {
+    if (style.truncation == TruncationMode::none || !std::isfinite(within.width)) return std::nullopt;
+    const int lines = isSingleLine(style) ? 1 : style.lineLimit;
+    if (lines <= 0) return std::nullopt;
+    const auto perLine = static_cast<glong>(std::ceil(std::max(within.width, 0.0) / narrowestCharacter)) + 1;
+    const glong most = perLine * lines;
+    const glong count = g_utf8_strlen(text.data(), static_cast<gssize>(text.size()));
+    if (count <= most) return std::nullopt;
+    const auto byteAt = [&](glong character) {
+        return static_cast<std::size_t>(g_utf8_offset_to_pointer(text.data(), character) - text.data());
+    };
+    if (style.truncation == TruncationMode::head) return text.substr(byteAt(count - most));
+    return text.substr(0, byteAt(most));
+}
+
 // Pango's ellipsis at the start cuts only the last of several lines, so the first line would keep
 // the text's beginning. Instead the text loses its beginning: the shortest cut from its start
 // after which an ellipsis and the rest fit. Returns the text shown.
@@ -138,15 +164,19 @@ TextLayout::TextLayout(std::string text, TextStyle style, Size within) {
     const TextStyle& s = layout->style;
     const double minimumScale = std::clamp(s.minimumScaleFactor, 0.01, 1.0);
 
+    // A text too long for pango is cut to what can show of it, and never fits.
+    const std::optional<std::string> part = visiblePart(layout->text, s, within);
+    const std::string& laidOut = part ? *part : layout->text;
+
     std::lock_guard lock(detail::textLock());
     PangoLayout* pango = pango_layout_new(detail::textContext());
     layout->pango = pango;
-    pango_layout_set_text(pango, layout->text.data(), static_cast<int>(layout->text.size()));
+    pango_layout_set_text(pango, laidOut.data(), static_cast<int>(laidOut.size()));
 
-    double scale = 1;
+    double scale = part ? minimumScale : 1;
     configure(pango, s, within, scale, false);
-    bool fitted = fits(pango, s, within);
-    if (!fitted && minimumScale < 1) {
+    bool fitted = !part && fits(pango, s, within);
+    if (!fitted && !part && minimumScale < 1) {
         scale = minimumScale;
         configure(pango, s, within, scale, false);
         fitted = fits(pango, s, within);
@@ -161,9 +191,9 @@ TextLayout::TextLayout(std::string text, TextStyle style, Size within) {
             configure(pango, s, within, scale, false);
         }
     }
-    layout->shown = layout->text;
-    if (!fitted && s.truncation == TruncationMode::head && !isSingleLine(s) && !layout->text.empty()) {
-        layout->shown = cutHead(pango, layout->text, s, within, scale);
+    layout->shown = laidOut;
+    if (!fitted && s.truncation == TruncationMode::head && !isSingleLine(s) && !laidOut.empty()) {
+        layout->shown = cutHead(pango, laidOut, s, within, scale);
         layout->truncated = true;
     } else if (!fitted && s.truncation != TruncationMode::none) {
         configure(pango, s, within, scale, true);

@@ -26,6 +26,13 @@ public:
     virtual bool scrollBy(Node&, double, double) { return false; }
 };
 
+// A behaviour that answers the Escape key (onExitCommand).
+class ExitCommandHandler {
+public:
+    virtual ~ExitCommandHandler() = default;
+    virtual void exitCommand(Node& node) = 0;
+};
+
 // A behaviour that can hold the keyboard focus.
 class FocusHandler {
 public:

@@ -10,11 +10,12 @@ namespace ui {
 
 namespace {
 
+// The app's name as the user's language writes it.
 std::string appName() {
     const auto& bundle = foundation::Bundle::main();
-    if (auto name = bundle.infoString("CFBundleDisplayName"); name && !name->empty()) return *name;
-    if (auto name = bundle.infoString("CFBundleName"); name && !name->empty()) return *name;
-    return "Quimbel";
+    if (auto name = bundle.localizedInfoString("CFBundleDisplayName"); name && !name->empty()) return *name;
+    if (auto name = bundle.localizedInfoString("CFBundleName"); name && !name->empty()) return *name;
+    return foundation::localized("Quimbel");
 }
 
 // Puts the app's name where the text has "%@".
@@ -34,7 +35,8 @@ PromptTexts textsFor(sys::PermissionKind kind) {
     using foundation::localized;
     const auto& bundle = foundation::Bundle::main();
     const std::string name = appName();
-    auto usage = [&](const char* key) { return bundle.infoString(key).value_or(""); };
+    // Why the app asks, in its own words and the user's language.
+    auto usage = [&](const char* key) { return bundle.localizedInfoString(key).value_or(""); };
     PromptTexts texts{{}, {}, localized("Don’t Allow"), localized("Allow")};
     switch (kind) {
     case sys::PermissionKind::camera:

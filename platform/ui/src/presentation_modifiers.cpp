@@ -1,3 +1,6 @@
+#include <algorithm>
+
+#include "graphics/text.hpp"
 #include "input.hpp"
 #include "modifier.hpp"
 #include "presentation.hpp"
@@ -123,19 +126,36 @@ const graphics::Color destructiveColor = graphics::Color::rgb255(255, 59, 48);
 constexpr double alertWidth = 270;
 constexpr double alertButtonHeight = 44;
 
+constexpr double alertButtonPadding = 8;
+
+graphics::Font alertButtonFont(const AlertButton& button) {
+    return Font::system(17, button.role == AlertButtonRole::cancel ? FontWeight::semibold : FontWeight::regular);
+}
+
+// Two buttons share a row when each title fits in its half at full size; otherwise they are
+// stacked, as is each of three or more.
+bool fitSideBySide(const std::vector<AlertButton>& buttons) {
+    const double room = alertWidth / 2 - 2 * alertButtonPadding;
+    return std::all_of(buttons.begin(), buttons.end(), [room](const AlertButton& button) {
+        graphics::TextStyle style;
+        style.font = alertButtonFont(button);
+        style.wraps = false;
+        return graphics::TextLayout(button.title, style, {infinity, infinity}).size().width <= room;
+    });
+}
+
 View alertButton(const AlertButton& button, const std::function<void()>& close) {
     auto action = [button, close] {
         concurrency::withAnimation([&] { close(); });
         if (button.action) button.action();
     };
-    const auto weight = button.role == AlertButtonRole::cancel ? FontWeight::semibold : FontWeight::regular;
     const auto color = button.role == AlertButtonRole::destructive ? destructiveColor : accentColor;
     return Button(action, Text(button.title)
-                              .font(Font::system(17, weight))
+                              .font(alertButtonFont(button))
                               .foregroundStyle(color)
                               .lineLimit(1)
                               .minimumScaleFactor(0.7)
-                              .padding(Edges::horizontal(), 8)
+                              .padding(Edges::horizontal(), alertButtonPadding)
                               .frame({.maxWidth = infinity, .minHeight = alertButtonHeight})
                               .contentShape(Rectangle()))
         .id(ViewID("alert-button-" + button.title));
@@ -150,8 +170,9 @@ View separator(bool vertical) {
 
 View alertView(const std::string& title, const std::string& message, const std::vector<AlertButton>& buttons,
                const std::function<void()>& close) {
-    std::vector<View> texts{Text(title).font(Font::system(17, FontWeight::semibold))};
-    if (!message.empty()) texts.push_back(Text(message).font(Font::system(13)));
+    // The title and the message are shown whole, however many lines they take.
+    std::vector<View> texts{Text(title).font(Font::system(17, FontWeight::semibold)).fixedSize(false, true)};
+    if (!message.empty()) texts.push_back(Text(message).font(Font::system(13)).fixedSize(false, true));
     View heading = VStack({.spacing = 4}, std::move(texts))
                        .multilineTextAlignment(graphics::TextAlignment::center)
                        .foregroundStyle(graphics::Color::black())
@@ -160,7 +181,7 @@ View alertView(const std::string& title, const std::string& message, const std::
     std::vector<AlertButton> shown = buttons;
     if (shown.empty()) shown.push_back(AlertButton{"OK", nullptr, AlertButtonRole::cancel});
     std::vector<View> rows{heading};
-    if (shown.size() == 2) {
+    if (shown.size() == 2 && fitSideBySide(shown)) {
         rows.push_back(separator(false));
         rows.push_back(HStack({.spacing = 0},
                               {alertButton(shown[0], close), separator(true), alertButton(shown[1], close)}));

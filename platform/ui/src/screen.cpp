@@ -40,8 +40,27 @@ constexpr double sheetCornerRadius = 10;
 
 const concurrency::Animation presentationAnimation = concurrency::Animation::easeInOut(0.35);
 
-// The nodes that follow drags (scroll views, pagers) whose shown frame holds `point`, the
-// innermost first.
+// Whether `front` is drawn over `back` without being part of it: it lies in a later branch of
+// their nearest common ancestor (a node draws its own content first, then its children in order).
+bool liesOver(const Node& front, const Node& back) {
+    std::vector<const Node*> backPath;
+    for (const Node* node = &back; node; node = node->parent()) backPath.push_back(node);
+    const Node* frontChild = nullptr;
+    for (const Node* node = &front; node; frontChild = node, node = node->parent()) {
+        const auto common = std::find(backPath.begin(), backPath.end(), node);
+        if (common == backPath.end()) continue;
+        // `front` inside `back`, or `back` inside `front` (drawn over its content).
+        if (common == backPath.begin() || !frontChild) return false;
+        const Node* backChild = *(common - 1);
+        for (const auto& child : node->children()) {
+            if (child.get() == backChild) return true;
+            if (child.get() == frontChild) return false;
+        }
+        return false;
+    }
+    return false;
+}
+
 void collectDragHandlers(Node& node, Point point, concurrency::TimePoint now, std::vector<Node*>& found) {
     if (node.isRemoving() || !node.isActive() || !node.hasBeenLaidOut()) return;
     if (dynamic_cast<detail::DragHandler*>(&node.behavior())) {
@@ -51,11 +70,27 @@ void collectDragHandlers(Node& node, Point point, concurrency::TimePoint now, st
     for (const auto& child : node.children()) collectDragHandlers(*child, point, now, found);
 }
 
+// The nodes that follow drags and wheel turns (scroll views, pagers) at `point`, the innermost
+// first: those whose shown frame holds the point and that nothing drawn lies over there. What
+// is drawn over them (a dim layer, a card) takes the input, as it takes taps.
 std::vector<Node*> dragHandlersAt(Node& root, Point point, concurrency::TimePoint now) {
     std::vector<Node*> found;
     collectDragHandlers(root, point, now, found);
     std::reverse(found.begin(), found.end());
+    if (const Node* hit = root.hitTest(point, now)) {
+        std::erase_if(found, [hit](const Node* handler) { return liesOver(*hit, *handler); });
+    }
     return found;
+}
+
+// The front-most view in view under `node` that answers Escape: the last one drawn.
+Node* frontExitCommandHandler(Node& node) {
+    if (node.isRemoving() || !node.isActive() || !node.hasBeenLaidOut() || !node.environment().isEnabled) return nullptr;
+    const auto& children = node.children();
+    for (auto child = children.rbegin(); child != children.rend(); ++child) {
+        if (Node* found = frontExitCommandHandler(**child)) return found;
+    }
+    return dynamic_cast<detail::ExitCommandHandler*>(&node.behavior()) ? &node : nullptr;
 }
 
 Node* nodeOf(const std::shared_ptr<NodeHandle>& handle) { return handle ? handle->node : nullptr; }
@@ -619,9 +654,13 @@ void Screen::scrollWheel(Point point, double dx, double dy) {
 
 void Screen::keyDown(Key key) {
     if (key != Key::escape) return;
+    update();
     Layer* layer = inputLayer();
-    if (layer->isRoot || layer->kind == Presentation::Kind::cover || !layer->dismiss) return;
-    concurrency::withAnimation([&] { layer->dismiss(); });
+    if (Node* node = frontExitCommandHandler(*layer->node)) {
+        dynamic_cast<detail::ExitCommandHandler&>(node->behavior()).exitCommand(*node);
+    } else if (!layer->isRoot && layer->kind != Presentation::Kind::cover && layer->dismiss) {
+        concurrency::withAnimation([&] { layer->dismiss(); });
+    }
     update();
 }
 

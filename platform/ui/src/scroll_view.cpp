@@ -12,7 +12,7 @@ namespace ui {
 namespace detail {
 namespace {
 
-// How long the indicator stays after the last movement.
+// How long the indicator stays after the last movement (`whileMoving`).
 constexpr double indicatorSeconds = 1.0;
 constexpr double indicatorThickness = 3;
 constexpr double indicatorInset = 3;
@@ -101,7 +101,8 @@ public:
     }
 
     bool isAnimating(const Node&, concurrency::TimePoint now) const override {
-        return options_.showsIndicators && showsIndicator(now);
+        return options_.showsIndicators && options_.indicatorVisibility == ScrollIndicatorVisibility::whileMoving &&
+               showsIndicator(now);
     }
     // The indicator stands still until it goes.
     concurrency::TimePoint nextFrame(const Node&, concurrency::TimePoint now) const override {
@@ -133,7 +134,9 @@ private:
     }
 
     bool showsIndicator(concurrency::TimePoint now) const {
-        return lastMove_ && secondsBetween(*lastMove_, now) < indicatorSeconds && contentLength_ > viewportLength_;
+        if (contentLength_ <= viewportLength_) return false;
+        if (options_.indicatorVisibility == ScrollIndicatorVisibility::whileScrollable) return true;
+        return lastMove_ && secondsBetween(*lastMove_, now) < indicatorSeconds;
     }
 
     void drawIndicator(Node& node, DrawContext& context) const {

@@ -168,7 +168,12 @@ TEST_F(AppInfoViewTest, TheAppLinkIsSharedWithItsSubject) {
         tester.advance(0.4);
         ASSERT_EQ(tester.screen().presentedLayers().size(), 1u);
         if (round == 1) tester.writePNG(testing::screensOutput() / "settings_share_sheet_en.png", 2);
-        tester.tap(tester.findText("Close"));
+        // Closed by its button, then by Escape, which leaves the settings sheet open.
+        if (round == 1) {
+            tester.tap(tester.findText("Close"));
+        } else {
+            tester.screen().keyDown(ui::Key::escape);
+        }
         tester.advance(0.6);
         EXPECT_TRUE(tester.screen().presentedLayers().empty());
         EXPECT_TRUE(tester.findText("Share to friends"));
@@ -238,15 +243,24 @@ TEST_F(AppInfoViewTest, TheHelpTextFollowsTheGate) {
     }
 }
 
-TEST_F(AppInfoViewTest, TheCloseButtonReportsNothingAndClosesAnimated) {
-    ViewTester tester{SettingsHost(log, SettingsOrigin::emojiBarButton)};
-    tester.tap(tester.findImage("settings_close"));
-    EXPECT_EQ(log->settingsCleared, (std::vector<std::optional<concurrency::Animation>>{
-                                        concurrency::Animation::defaultAnimation()}));
-    EXPECT_EQ(log->overlays.settings, std::nullopt);
-    EXPECT_EQ(services.eventNames(), std::vector<std::string>{"SettingsPresented"});
-    tester.advance(0.4);
-    EXPECT_FALSE(tester.findText("Settings"));
+TEST_F(AppInfoViewTest, TheCloseButtonAndEscapeReportNothingAndCloseAnimated) {
+    for (const bool escape : {false, true}) {
+        SCOPED_TRACE(escape ? "Escape" : "close button");
+        auto host = std::make_shared<HostLog>();
+        services.analytics().clear();
+        ViewTester tester{SettingsHost(host, SettingsOrigin::emojiBarButton)};
+        if (escape) {
+            tester.screen().keyDown(ui::Key::escape);
+        } else {
+            tester.tap(tester.findImage("settings_close"));
+        }
+        EXPECT_EQ(host->settingsCleared, (std::vector<std::optional<concurrency::Animation>>{
+                                            concurrency::Animation::defaultAnimation()}));
+        EXPECT_EQ(host->overlays.settings, std::nullopt);
+        EXPECT_EQ(services.eventNames(), std::vector<std::string>{"SettingsPresented"});
+        tester.advance(0.4);
+        EXPECT_FALSE(tester.findText("Settings"));
+    }
 }
 
 TEST_F(AppInfoViewTest, SheetLayout) {

@@ -1,6 +1,7 @@
 #include "shell/principal_view.hpp"
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "app/device_volume.hpp"
 #include "concurrency/main_actor.hpp"
 #include "concurrency/observable.hpp"
+#include "concurrency/transaction.hpp"
 #include "events/settings_origin.hpp"
 #include "foundation/property_list.hpp"
 #include "foundation/user_defaults.hpp"
@@ -326,6 +328,116 @@ TEST(MainScreenOverlays, AnInfoTextWithoutSettingsWaitsForASettingsButton) {
     tester.tap(tester.findText("OK"));
     tester.advance(1);
     EXPECT_TRUE(tester.findText("Share to friends"));
+}
+
+// The sheet and the popup scale and fade at once as they come and go, also when they take each
+// other's place; the dim over the whole screen only fades, when the layer comes and goes.
+TEST(MainScreenOverlays, TheCardsScaleAndFadeAndTheDimFades) {
+    MainScreenEnvironment main;
+    ViewTester tester{PrincipalView(ApplicationMode::basic)};
+    tester.advance(1);
+    struct Step {
+        const char* name;
+        std::function<ui::ViewNode()> control;
+        const char* entering;  // the card that comes, if any
+        const char* leaving;   // the card that goes, if any
+    };
+    const Step steps[] = {
+        {"open", [&] { return tester.findImage("settings"); }, "settings-sheet", nullptr},
+        {"help", [&] { return tester.findText("How to use?"); }, "info-panel", "settings-sheet"},
+        {"back", [&] { return tester.findText("OK"); }, "settings-sheet", "info-panel"},
+        {"close", [&] { return tester.findImage("settings_close"); }, nullptr, "settings-sheet"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.name);
+        tester.tap(step.control());
+        tester.advance(concurrency::Animation::defaultAnimation().duration / 2);
+        for (const char* id : {step.entering, step.leaving}) {
+            if (!id) continue;
+            const auto card = tester.findID(id);
+            ASSERT_TRUE(card) << id;
+            EXPECT_LT(card.visualFrame().width(), card.frame().width() * 0.9) << id << " is smaller";
+            EXPECT_GT(card.visualFrame().width(), card.frame().width() * 0.1) << id;
+            EXPECT_NEAR(card.visualCenter().x, card.frame().midX(), 0.5) << id << " about its centre";
+            EXPECT_GT(card.opacity(), 0.1) << id;
+            EXPECT_LT(card.opacity(), 0.9) << id;
+        }
+        const auto dim = tester.findID("overlay-dim");
+        ASSERT_TRUE(dim);
+        EXPECT_TRUE(ui::testing::rectNear(dim.visualFrame(), dim.frame())) << "never scaled";
+        if (!step.entering || !step.leaving) {
+            EXPECT_LT(dim.opacity(), 0.9) << "the dim fades with the layer";
+        } else {
+            EXPECT_DOUBLE_EQ(dim.opacity(), 1) << "the dim stays while the cards change places";
+        }
+        if (std::string(step.name) == "open") picture(tester, "settings_opening_half_way");
+        tester.advance(1);
+        if (!step.entering) continue;
+        const auto card = tester.findID(step.entering);
+        EXPECT_TRUE(ui::testing::rectNear(card.visualFrame(), card.frame()));
+        EXPECT_DOUBLE_EQ(card.opacity(), 1);
+    }
+    EXPECT_FALSE(tester.findID("overlay-dim"));
+}
+
+// The dim and the cards take every drag and wheel turn meant for the board below; the info
+// popup's long text scrolls under the wheel.
+TEST(MainScreenOverlays, TheBoardBelowStaysWhileTheOverlayTakesDragsAndWheelTurns) {
+    MainScreenEnvironment main;
+    ViewTester tester{PrincipalView(ApplicationMode::basic)};
+    tester.advance(1);
+    const auto boardTop = [&] { return tester.findText("Happy").visualFrame().minY(); };
+    const double top = boardTop();
+    const auto scrollAt = [&](ui::Point point) {
+        for (int turn = 0; turn < 10; ++turn) tester.screen().scrollWheel(point, 0, 40);
+        tester.drag(point, {point.x, point.y - 200});
+        tester.advance(1);
+    };
+    const ui::Point overTheDim{30, 700};
+
+    tester.tap(tester.findImage("settings"));
+    tester.advance(1);
+    scrollAt(overTheDim);
+    scrollAt(tester.findText("Share to friends").visualCenter());
+    EXPECT_NEAR(boardTop(), top, 0.5) << "under the settings sheet";
+
+    tester.tap(tester.findText("How to use?"));
+    tester.advance(1);
+    const auto helpText = [&] { return tester.findID("info-panel").findKind("ScrollView").findKind("Text"); };
+    const ui::Rect area = tester.findID("info-panel").findKind("ScrollView").visualFrame();
+    ASSERT_GT(helpText().frame().height(), area.height()) << "the help text is longer than its area";
+    const double textTop = helpText().visualFrame().minY();
+    for (int turn = 0; turn < 20; ++turn) tester.screen().scrollWheel(area.center(), 0, 40);
+    tester.advance(1);
+    EXPECT_LT(helpText().visualFrame().minY(), textTop - 10) << "the text scrolled";
+    scrollAt(overTheDim);
+    EXPECT_NEAR(boardTop(), top, 0.5) << "under the info popup, also past the end of its text";
+    picture(tester, "info_scrolled");
+}
+
+// Escape closes the info popup back to the settings sheet, then the sheet; with nothing open it
+// does nothing.
+TEST(MainScreenOverlays, EscapeClosesThePopupThenTheSheet) {
+    MainScreenEnvironment main;
+    ViewTester tester{PrincipalView(ApplicationMode::basic)};
+    tester.advance(1);
+    const auto escape = [&] {
+        tester.screen().keyDown(ui::Key::escape);
+        tester.advance(1);
+    };
+    tester.tap(tester.findImage("settings"));
+    tester.advance(1);
+    tester.tap(tester.findText("How to use?"));
+    tester.advance(1);
+    ASSERT_TRUE(tester.findText("OK"));
+    escape();
+    EXPECT_FALSE(tester.findText("OK"));
+    EXPECT_TRUE(tester.findText("Share to friends")) << "back to the sheet";
+    escape();
+    EXPECT_FALSE(tester.findText("Share to friends")) << "closed";
+    escape();
+    EXPECT_TRUE(tester.findText("Sound")) << "the board stays";
+    EXPECT_TRUE(tester.findID("emoji-tab-button"));
 }
 
 // Shows the main screen while `shown` is true.

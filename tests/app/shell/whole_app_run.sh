@@ -67,6 +67,19 @@ wait_for_log() {
     waited=$((waited + 1))
   done
 }
+# Bytes of sound written to SDL's disk driver that are not silence. The driver writes silence
+# from the moment the device is opened, so only bytes that are not zero count.
+sound_bytes() { cat "$SDL_DISKAUDIOFILE" 2>/dev/null | tr -d '\000' | wc -c; }
+# Waits until more than 10000 bytes of sound beyond the count $1 have been written (26 ms of the
+# player's 48 kHz stereo float samples).
+wait_for_sound_after() {
+  waited=0
+  until [ "$(sound_bytes)" -gt $(($1 + 10000)) ]; do
+    [ "$waited" -ge 100 ] && fail "no sound was played ($(($(sound_bytes) - $1)) new bytes of sound are not silence)"
+    sleep 0.1
+    waited=$((waited + 1))
+  done
+}
 close() {
   kill -TERM "$pid"
   status=0
@@ -96,9 +109,10 @@ shot main
 # The board: a card opens the player, whose sound plays; back to the board.
 click 79 180 3
 shot 04-player
+sound_before=$(sound_bytes)
 click 196 375 3
 wait_for_log "Sending EmojiPlaybackStarted"
-[ -s "$SDL_DISKAUDIOFILE" ] || fail "no sound was played"
+wait_for_sound_after "$sound_before"
 click 37 80 1.5
 shot 05-board-again
 # The settings sheet from the board's bar.

@@ -32,6 +32,7 @@
 #include "foundation/bundle.hpp"
 #include "foundation/logger.hpp"
 #include "foundation/notification_center.hpp"
+#include "media/audio_output.hpp"
 #include "media/audio_session.hpp"
 #include "movie_fixtures.hpp"
 #include "registry/registry.hpp"
@@ -102,6 +103,7 @@ protected:
         watch_ = model_->state().publisher().sink([this](const AdvancedTranslationState& state) {
             if (states_.empty() || states_.back() != describe(state)) states_.push_back(describe(state));
             if (auto transcript = state.transcript()) transcripts_.push_back(*transcript);
+            if (state.is(Case::ready)) resultsAtReady_.push_back(resultNow());
         });
         model_->startCaptureSession();
         EXPECT_TRUE(waitUntil([&] { return model_->captureSession()->isRunning(); }));
@@ -233,6 +235,13 @@ public:
         return weak;
     }
 
+    // What the result's player offers at the moment the state becomes `ready`.
+    struct ResultAtReady {
+        bool picture = false;  // the movie's first picture, for the pane's first drawing
+        bool sound = false;    // the sound output open, or a movie without sound
+    };
+    const std::vector<ResultAtReady>& resultsAtReady() const { return resultsAtReady_; }
+
     const RecordedEvents& events() const { return *events_; }
     int volumeCalls() const { return volume_->calls; }
     const std::vector<std::string>& states() const { return states_; }
@@ -241,6 +250,14 @@ public:
     static constexpr auto kStep = std::chrono::milliseconds(20);
 
 private:
+    // Each test runs in a process of its own: nothing opened the output before the first result.
+    ResultAtReady resultNow() const {
+        const auto& player = *model_->player();
+        const auto item = player.currentItem();
+        return {player.frameSource()->currentFrame() != nullptr,
+                item && (!item->hasAudio() || !media::AudioOutput::shared().driverName().empty())};
+    }
+
     ScopedEnvironment front_{"QUIMBEL_CAMERA_FRONT", kFrontCamera};
     ScopedEnvironment back_{"QUIMBEL_CAMERA_BACK", kBackCamera};
     ScopedEnvironment microphone_;
@@ -256,6 +273,7 @@ private:
     std::vector<std::string> states_;
     std::vector<std::string> transcripts_;
     sys::PermissionStore::PromptAnswer prompt_;
+    std::vector<ResultAtReady> resultsAtReady_;
 };
 
 TEST_F(AdvancedTranslationTest, ANewModelIsIdleAndReportsEveryAssignmentOfTheDirection) {
@@ -399,6 +417,10 @@ void expectReadyAndPlaying(AdvancedTranslationTest& t) {
     EXPECT_NEAR(number(completed->analyticsParams->at("duration")), result->duration, 0.05);
     ASSERT_TRUE(t.model().player()->currentItem());
     EXPECT_EQ(t.model().player()->currentItem()->url(), result->ui);
+    // The result shows and sounds as soon as the state says `ready`.
+    ASSERT_FALSE(t.resultsAtReady().empty());
+    EXPECT_TRUE(t.resultsAtReady().back().picture) << "the movie's picture is there";
+    EXPECT_TRUE(t.resultsAtReady().back().sound) << "the sound output is open";
     EXPECT_TRUE(t.model().isPlaying().get());
     EXPECT_EQ(t.model().waveformPlaybackMode().get(), ui::LottiePlayback::looping());
     EXPECT_EQ(t.volumeCalls(), 1);

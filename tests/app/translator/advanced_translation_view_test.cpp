@@ -259,8 +259,9 @@ TEST_F(AdvancedTranslationViewTest, AWholeTranslationDrivenByTapsInBothLanguages
         const auto result = *model()->state()->result();
         EXPECT_EQ(result.phrase, kSentence);
 
-        // Ready while playing: retry, pause (the stop image), share; the result movie in the pane.
-        ASSERT_TRUE(liveUntil([&] { return model()->player()->frameSource()->currentFrame() != nullptr; }));
+        // Ready while playing: retry, pause (the stop image), share; the result movie in the pane,
+        // its picture there from the start.
+        EXPECT_TRUE(model()->player()->frameSource()->currentFrame());
         screen.settle();
         picture("ready_playing");
         EXPECT_TRUE(model()->isPlaying().get());

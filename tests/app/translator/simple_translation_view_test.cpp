@@ -273,32 +273,53 @@ TEST_P(SimpleTranslationScreen, ErrorsShowTheirPopupsAndDismissalResets) {
 INSTANTIATE_TEST_SUITE_P(Languages, SimpleTranslationScreen, ::testing::Values(english, russian),
                          [](const ::testing::TestParamInfo<Language>& info) { return std::string(info.param.code); });
 
-TEST(SimpleTranslationScreenBar, TitleSettingsAndALongPhrase) {
+TEST(SimpleTranslationScreenBar, TitleSettingsAndLongPhrases) {
     testing::LocaleScope locale("en_US.UTF-8");
     BasicWorkflowEnvironment env;
-    const std::string longPhrase =
-        "Before anything else I would like to state for the record that the bowl has been empty since the dawn of "
-        "time and I am the only one here who seems to care";
-    writeFile(env.home.bundle() / "vocabulary.json", vocabulary({{longPhrase, 1.0}}));
     {
         Screen screen(env, true);
         EXPECT_TRUE(screen.tester->findText("Simulator")) << "the wording gate's title";
         screen.tester->tap(screen.tester->findImage("settings"));
         EXPECT_EQ(screen.overlays.settings, SettingsOrigin::translatorBarButton);
     }
-    Screen screen(env);
-    screen.recordPetForASecondAndStop();
-    screen.waitForState(Case::ready);
-    const auto phrase = screen.tester->findText(longPhrase);
-    ASSERT_TRUE(phrase);
-    const auto layout = testing::layoutOf(phrase);
-    EXPECT_EQ(layout.lineCount(), 2);
-    EXPECT_TRUE(layout.isTruncated());
-    EXPECT_EQ(phrase.textStyle().truncation, graphics::TruncationMode::head);
-    EXPECT_TRUE(layout.shownText().starts_with("\u2026")) << "the beginning is cut";
-    EXPECT_TRUE(layout.shownText().ends_with("the only one here who seems to care")) << "the end stays";
-    EXPECT_NEAR(phrase.frame().midX(), 393 / 2.0, 0.5);
-    screen.picture("ready_long_phrase", english);
+
+    // Too long for two lines, and far longer than a line can be measured in one piece: either
+    // way two lines on the card that end with the phrase's end.
+    std::string endless;
+    while (endless.size() < 200'000) endless += "meow purr hiss ";
+    endless.resize(200'000 - 16);
+    endless += " feed me at once";
+    struct Phrase {
+        const char* name;
+        std::string text;
+        const char* end;
+    };
+    const Phrase phrases[] = {
+        {"long_phrase",
+         "Before anything else I would like to state for the record that the bowl has been empty since the dawn of "
+         "time and I am the only one here who seems to care",
+         "the only one here who seems to care"},
+        {"endless_phrase", endless, "feed me at once"},
+    };
+    for (const Phrase& c : phrases) {
+        SCOPED_TRACE(c.name);
+        writeFile(env.home.bundle() / "vocabulary.json", vocabulary({{c.text, 1.0}}));
+        Screen screen(env);
+        screen.recordPetForASecondAndStop();
+        screen.waitForState(Case::ready);
+        const auto phrase = screen.tester->findText(c.text);
+        ASSERT_TRUE(phrase);
+        const auto layout = testing::layoutOf(phrase);
+        EXPECT_EQ(layout.lineCount(), 2);
+        EXPECT_TRUE(layout.isTruncated());
+        EXPECT_EQ(phrase.textStyle().truncation, graphics::TruncationMode::head);
+        EXPECT_TRUE(layout.shownText().starts_with("\u2026")) << "the beginning is cut";
+        EXPECT_TRUE(layout.shownText().ends_with(c.end)) << "the end stays";
+        EXPECT_GT(phrase.frame().width(), 200);
+        EXPECT_LE(phrase.frame().width(), paneWidth - 3 - 16 + 0.01) << "the phrase stays within the card";
+        EXPECT_NEAR(phrase.frame().midX(), 393 / 2.0, 0.5);
+        screen.picture("ready_" + std::string(c.name), english);
+    }
 }
 
 }  // namespace

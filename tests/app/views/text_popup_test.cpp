@@ -64,6 +64,19 @@ TEST(TextPopupView, TextScrollsInItsAreaAndTheButtonsStayInPlace) {
         const auto body = tester.findText(text);
         ASSERT_TRUE(body);
         EXPECT_NEAR(body.visualFrame().minY(), area.minY(), 0.01);
+
+        // Long after any movement, the indicator at the area's trailing edge still says there
+        // is more below, while the text is longer than its area. The background's gradient
+        // runs from top to bottom, so beside the indicator lies the same colour, or a letter.
+        tester.advance(2);
+        const auto bitmap = tester.render(2);
+        const auto brightness = [&](ui::Point point) {
+            const auto colour = testing::pixelAt(bitmap, point, 2);
+            return colour.red + colour.green + colour.blue;
+        };
+        const double y = area.minY() + 10;
+        EXPECT_EQ(brightness({area.maxX() - 4.5, y}) < 0.85 * brightness({area.maxX() - 14.5, y}), text == longText)
+            << "the indicator";
         if (text != longText) continue;
 
         tester.writePNG(testing::screensOutput() / "text_popup_long_text.png", 2);
@@ -76,17 +89,21 @@ TEST(TextPopupView, TextScrollsInItsAreaAndTheButtonsStayInPlace) {
     }
 }
 
-TEST(TextPopupView, CloseAndOKEachDismissOnceInsideTheDefaultAnimation) {
+TEST(TextPopupView, CloseOKAndEscapeEachDismissOnceInsideTheDefaultAnimation) {
     LocaleScope locale("en_US.UTF-8");
-    for (const char* control : {"settings_close", "OK"}) {
+    for (const std::string control : {"settings_close", "OK", "Escape"}) {
         SCOPED_TRACE(control);
         std::vector<std::optional<concurrency::Animation>> dismissals;
         ViewTester tester(popupScreen("Meow.", [&dismissals] {
             dismissals.push_back(concurrency::currentTransaction().animation);
         }));
-        const auto target = std::string(control) == "OK" ? tester.findText("OK") : tester.findImage(control);
-        ASSERT_TRUE(target);
-        tester.tap(target);
+        if (control == "Escape") {
+            tester.screen().keyDown(ui::Key::escape);
+        } else {
+            const auto target = control == "OK" ? tester.findText("OK") : tester.findImage(control);
+            ASSERT_TRUE(target);
+            tester.tap(target);
+        }
         ASSERT_EQ(dismissals.size(), 1u);
         EXPECT_EQ(dismissals.front(), concurrency::Animation::defaultAnimation());
     }

@@ -7,6 +7,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <thread>
 
@@ -18,6 +19,7 @@
 #include "media/capture_device.hpp"
 #include "media/microphone_permission_error.hpp"
 #include "partials_seen.hpp"
+#include "request_audio.hpp"
 #include "scripted_speech.hpp"
 #include "sys/permissions.hpp"
 
@@ -46,6 +48,40 @@ HumanRecognizerError failureOf(const HumanRecognizer::FinalResult& future) {
     throw std::runtime_error("the future did not fail");
 }
 
+// Holds the thread that appends audio to a request (the audio engine's own, through the
+// recognizer's tap) until the gate opens. It works through the hook a recognizer's task uses
+// to hear of new audio.
+class AudioGate : public std::enable_shared_from_this<AudioGate> {
+public:
+    void closeOn(const speech::SpeechAudioBufferRecognitionRequest& request) {
+        auto audio = speech::detail::RequestAccess::audio(request);
+        std::lock_guard lock(audio->mutex);
+        audio->onChange = [gate = shared_from_this()] { gate->pass(); };
+    }
+    bool awaitHeld() {
+        std::unique_lock lock(mutex_);
+        return changed_.wait_for(lock, 10s, [this] { return held_; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    void pass() {
+        std::unique_lock lock(mutex_);
+        held_ = true;
+        changed_.notify_all();
+        changed_.wait(lock, [this] { return open_; });
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool held_ = false;
+    bool open_ = false;
+};
+
 class HumanRecognizerTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -55,7 +91,7 @@ protected:
         media::CaptureDevice::setSourcePacing(media::SourcePacing::realTime);
     }
     void TearDown() override {
-        awaitResult(recognizer->deactivate());
+        if (recognizer) awaitResult(recognizer->deactivate());
         ::unsetenv("QUIMBEL_MICROPHONE");
         std::filesystem::remove_all(directory);
     }
@@ -303,6 +339,24 @@ TEST_F(HumanRecognizerTest, ARecognizerThatBecomesUnavailableStopsTheRecognition
     delegate->speechRecognizerAvailabilityDidChange(false);
     EXPECT_TRUE(eventually([&] { return task->finished.load(); }));
     EXPECT_THAT(messages(), ElementsAre("Started", "Stop"));
+}
+
+// The microphone's thread may be busy (here held inside the tap) when the last reference goes:
+// dropping the recognizer does not wait for it, and the thread ends by itself afterwards.
+TEST_F(HumanRecognizerTest, DroppingAListeningRecognizerNeverWaitsForTheMicrophone) {
+    auto gate = std::make_shared<AudioGate>();
+    speech->onRequest = [gate](const auto& request) { gate->closeOn(*request); };
+    start();
+    ASSERT_TRUE(gate->awaitHeld()) << "the microphone's thread reached the gate";
+    ASSERT_TRUE(eventually([&] { return recognizer.use_count() == 1; })) << "the test holds the last reference";
+
+    std::weak_ptr<HumanRecognizer> dropped = recognizer;
+    auto dropping = std::async(std::launch::async, [last = std::move(recognizer)]() mutable { last.reset(); });
+    const bool returned = dropping.wait_for(5s) == std::future_status::ready;
+    gate->open();
+    dropping.wait();
+    EXPECT_TRUE(returned) << "dropping the recognizer waited for the microphone's thread";
+    EXPECT_TRUE(dropped.expired());
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // the task reports itself.
 
 #include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -46,8 +47,9 @@ public:
         delegate_ = std::move(delegate);
     }
     std::shared_ptr<speech::SpeechRecognitionTask> recognitionTask(
-        std::shared_ptr<speech::SpeechAudioBufferRecognitionRequest>,
+        std::shared_ptr<speech::SpeechAudioBufferRecognitionRequest> request,
         std::weak_ptr<speech::SpeechRecognitionTaskDelegate>) override {
+        if (onRequest) onRequest(request);
         auto task = std::make_shared<ScriptedTask>();
         std::lock_guard lock(mutex_);
         tasks_.push_back(task);
@@ -83,6 +85,8 @@ public:
     }
 
     std::atomic<bool> available{true};
+    // Sees each request a task is made for; set it before the first start.
+    std::function<void(const std::shared_ptr<speech::SpeechAudioBufferRecognitionRequest>&)> onRequest;
 
 private:
     foundation::Locale locale_ = foundation::Locale::fromIdentifier("en_US");

@@ -96,6 +96,11 @@ public:
         std::lock_guard lock(mutex_);
         return targets_;
     }
+    // Waits until `count` requests have arrived, for at most `limit`; whether they have.
+    bool waitForRequests(std::size_t count, std::chrono::milliseconds limit) const {
+        std::unique_lock lock(mutex_);
+        return requested_.wait_for(lock, limit, [&] { return targets_.size() >= count; });
+    }
 
     // A whole answer with its length announced.
     static std::string answer(int status, std::string_view body) {
@@ -142,6 +147,7 @@ private:
                 std::lock_guard lock(mutex_);
                 targets_.push_back(target);
             }
+            requested_.notify_all();
             Exchange exchange(*this, connection, target);
             handler_(exchange);
             ::close(connection);
@@ -159,6 +165,7 @@ private:
     std::thread thread_;
     mutable std::mutex mutex_;
     std::condition_variable stopped_;
+    mutable std::condition_variable requested_;
     bool stopping_ = false;
     std::vector<std::string> targets_;
 };

@@ -1,6 +1,7 @@
 #include "foundation/bundle.hpp"
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "foundation/locale.hpp"
 #include "foundation/logger.hpp"
 
 #include "test_support.hpp"
@@ -175,6 +177,36 @@ TEST_F(BundleTest, MainBundleCanBeRedirected) {
     EXPECT_TRUE(main.url("registry", "json"));
     EXPECT_EQ(main.infoString("AmplitudeAPIKey"), "k-123 & more");
     foundation::Bundle::setMain(previous);
+}
+
+// A text people read comes in their language when the catalogue has it, else as written;
+// values that are no text stay absent. The plain read never translates.
+TEST_F(BundleTest, LocalizedInfoStringsGoThroughTheMessageCatalogue) {
+    writeFile(resources / "Info.plist",
+              "<plist version=\"1.0\"><dict>"
+              "<key>NSCameraUsageDescription</key><string>Quimbel films you.</string>"
+              "<key>NSMicrophoneUsageDescription</key><string>Quimbel listens.</string>"
+              "<key>Count</key><integer>42</integer>"
+              "</dict></plist>");
+    const auto catalogue = directory / "locale" / "ru" / "LC_MESSAGES" / "quimbel.mo";
+    writeFile(directory / "ru.po", "msgid \"\"\nmsgstr \"Content-Type: text/plain; charset=UTF-8\\n\"\n\n"
+                                   "msgid \"Quimbel films you.\"\nmsgstr \"Квимбел снимает вас.\"\n");
+    std::filesystem::create_directories(catalogue.parent_path());
+    const std::string command = "msgfmt -o '" + catalogue.string() + "' '" + (directory / "ru.po").string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+    foundation::Bundle bundle(resources);
+    {
+        foundation::testing::ScopedEnvironment russian("LC_ALL", "ru_RU.UTF-8");
+        foundation::Localization::setUp(directory / "locale");
+        EXPECT_EQ(bundle.localizedInfoString("NSCameraUsageDescription"), "Квимбел снимает вас.");
+        EXPECT_EQ(bundle.localizedInfoString("NSMicrophoneUsageDescription"), "Quimbel listens.");
+        EXPECT_EQ(bundle.localizedInfoString("Count"), std::nullopt);
+        EXPECT_EQ(bundle.localizedInfoString("Absent"), std::nullopt);
+        EXPECT_EQ(bundle.infoString("NSCameraUsageDescription"), "Quimbel films you.");
+    }
+    foundation::testing::ScopedEnvironment english("LC_ALL", "C");
+    foundation::Localization::setUp(directory / "locale");
 }
 
 }  // namespace

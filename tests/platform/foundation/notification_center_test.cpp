@@ -112,24 +112,4 @@ TEST(NotificationCenter, HandlersMayObserveRemoveAndPostThemselves) {
     EXPECT_EQ(seen, (std::vector<std::string>{"first", "second"}));
 }
 
-TEST(NotificationCenter, PublisherFormDeliversUntilCancelled) {
-    std::vector<std::string> received;
-    concurrency::Cancellable subscription;
-    {
-        NotificationCenter center;
-        int sender = 0;
-        subscription = center.publisher("translatorErrorClosed", &sender).sink([&](const Notification& n) {
-            received.push_back(n.name);
-        });
-        center.post("translatorErrorClosed", &sender);
-        center.post("translatorErrorClosed");  // another sender
-        subscription.cancel();
-        center.post("translatorErrorClosed", &sender);
-
-        subscription = center.publisher("translatorErrorClosed").sink([&](const Notification&) {});
-    }
-    subscription.cancel();  // the center is gone; cancelling is still safe
-    EXPECT_EQ(received, std::vector<std::string>{"translatorErrorClosed"});
-}
-
 }  // namespace

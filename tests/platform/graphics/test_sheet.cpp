@@ -1,11 +1,18 @@
 // Draws the sheets a person looks at to judge the drawing: shapes, paints and shadows, text in
 // the app's fonts, a movie overlay's layer tree at three times and Lottie frames. They are
-// written under the build folder, test-output/graphics/.
+// written under the build folder, test-output/graphics/. Each sheet, as read back from its file,
+// must show a few colours at places where a renderer that draws a shape wrongly, in the wrong
+// place or colour, or not at all, would show others.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <numbers>
+#include <span>
+#include <string>
+#include <vector>
 
 #include "graphics/canvas.hpp"
 #include "graphics/image.hpp"
@@ -18,6 +25,7 @@
 namespace graphics {
 namespace {
 
+using testing::colorNear;
 using testing::fixture;
 
 const Color purple = Color::rgb255(116, 44, 239);
@@ -25,23 +33,65 @@ const Color blueEdge = Color::rgb255(82, 96, 250);
 const Color blueFace = Color::rgb255(100, 116, 253);
 const Color blueShade = Color::rgb255(122, 136, 255);
 const Color pink = Color::rgb255(254, 72, 114);
+const Color sheetBackground = Color::rgb255(236, 236, 240);
+const double sheetScale = 2;
 
-// Draws a sheet on a light background at twice the resolution and writes it.
-void writeSheet(const std::string& name, Size size, const std::function<void(Canvas&)>& draw) {
-    const double scale = 2;
-    Bitmap bitmap(static_cast<int>(size.width * scale), static_cast<int>(size.height * scale));
-    bitmap.fill(Color::rgb255(236, 236, 240));
+// Draws a sheet on a light background at twice the resolution, writes it and reads it back.
+Bitmap writeSheet(const std::string& name, Size size, const std::function<void(Canvas&)>& draw) {
+    Bitmap bitmap(static_cast<int>(size.width * sheetScale), static_cast<int>(size.height * sheetScale));
+    bitmap.fill(sheetBackground);
     Canvas canvas(bitmap);
-    canvas.scale(scale, scale);
+    canvas.scale(sheetScale, sheetScale);
     draw(canvas);
 
     const std::filesystem::path folder(QUIMBEL_GRAPHICS_OUTPUT);
     std::filesystem::create_directories(folder);
     const std::filesystem::path file = folder / (name + ".png");
     bitmap.writePNG(file);
-    const Bitmap written = Bitmap::readPNG(file);
+    Bitmap written = Bitmap::readPNG(file);
     EXPECT_EQ(written.width(), bitmap.width());
     EXPECT_EQ(written.height(), bitmap.height());
+    return written;
+}
+
+// A colour that must show somewhere in an area of a sheet (in its points), or nowhere in it.
+struct Probe {
+    std::string what;
+    Rect area;
+    Color color;
+    bool shows = true;
+};
+
+// A probe of the one point `point`.
+Probe at(std::string what, Point point, Color color) {
+    return {std::move(what), {point.x - 0.25, point.y - 0.25, 0.5, 0.5}, color};
+}
+Probe somewhereIn(std::string what, Rect area, Color color) { return {std::move(what), area, color}; }
+Probe nowhereIn(std::string what, Rect area, Color color) { return {std::move(what), area, color, false}; }
+
+void expectProbes(const Bitmap& sheet, std::span<const Probe> probes) {
+    for (const Probe& probe : probes) {
+        const int left = std::max(0, static_cast<int>(probe.area.minX() * sheetScale));
+        const int top = std::max(0, static_cast<int>(probe.area.minY() * sheetScale));
+        const int right = std::min(sheet.width(), static_cast<int>(std::ceil(probe.area.maxX() * sheetScale)));
+        const int bottom = std::min(sheet.height(), static_cast<int>(std::ceil(probe.area.maxY() * sheetScale)));
+        bool found = false;
+        Color seen = Color::clear();
+        for (int y = top; y < bottom && !found; ++y) {
+            for (int x = left; x < right && !found; ++x) {
+                seen = sheet.pixel(x, y);
+                found = colorNear(seen, probe.color);
+            }
+        }
+        if (probe.shows) {
+            EXPECT_TRUE(found) << probe.what << ": no " << ::testing::PrintToString(probe.color) << " in "
+                               << probe.area << " (the last pixel there is " << ::testing::PrintToString(seen)
+                               << ")";
+        } else {
+            EXPECT_FALSE(found) << probe.what << ": " << ::testing::PrintToString(probe.color) << " shows in "
+                                << probe.area;
+        }
+    }
 }
 
 void label(Canvas& canvas, const std::string& text, Point at) {
@@ -86,7 +136,7 @@ void drawButton(Canvas& canvas, Point origin, double w, double h, const std::str
 }
 
 TEST(TestSheet, Shapes) {
-    writeSheet("shapes", {640, 300}, [](Canvas& canvas) {
+    const Bitmap sheet = writeSheet("shapes", {640, 300}, [](Canvas& canvas) {
         const Rect box{20, 30, 120, 120};
         canvas.fill(Path::roundedRect(box, 40, CornerStyle::circular), Color::rgb255(255, 190, 120));
         canvas.stroke(Path::roundedRect(box, 40, CornerStyle::continuous), purple, {.lineWidth = 1.5});
@@ -111,10 +161,26 @@ TEST(TestSheet, Shapes) {
         canvas.fill(shadeShape({0, 0, 200, 60}), blueShade);
         label(canvas, "button shade in 200 x 60", {0, 66});
     });
+    const Probe probes[] = {
+        at("the rounded box's fill", {80, 90}, Color::rgb255(255, 190, 120)),
+        at("the rounded box's outline", {20, 90}, purple),
+        at("the ellipse", {250, 80}, pink),
+        // The rings start at the top and run clockwise: a quarter reaches the upper right, not
+        // the upper left; three quarters reach the lower left, not the upper left.
+        at("a quarter ring, upper right", {480 + 30 * std::numbers::sqrt2 / 2, 50 - 30 * std::numbers::sqrt2 / 2}, pink),
+        at("a quarter ring, upper left", {480 - 30 * std::numbers::sqrt2 / 2, 50 - 30 * std::numbers::sqrt2 / 2},
+           sheetBackground),
+        at("three quarters, lower left", {390 - 30 * std::numbers::sqrt2 / 2, 150 + 30 * std::numbers::sqrt2 / 2}, pink),
+        at("three quarters, upper left", {390 - 30 * std::numbers::sqrt2 / 2, 150 - 30 * std::numbers::sqrt2 / 2},
+           sheetBackground),
+        at("the shade, left", {50, 230}, blueShade),
+        at("beside the shade, right", {200, 230}, Color::rgb255(200, 200, 210)),
+    };
+    expectProbes(sheet, probes);
 }
 
 TEST(TestSheet, PaintsAndShadows) {
-    writeSheet("paints-and-shadows", {640, 330}, [](Canvas& canvas) {
+    const Bitmap sheet = writeSheet("paints-and-shadows", {640, 330}, [](Canvas& canvas) {
         canvas.fill(Path::rect({20, 20, 180, 120}),
                     LinearGradient{{{pink, 0.1}, {blueEdge, 1}}, UnitPoint::topLeading(), UnitPoint::bottomTrailing()});
         label(canvas, "linear, top-leading to bottom-trailing", {20, 145});
@@ -141,10 +207,28 @@ TEST(TestSheet, PaintsAndShadows) {
         drawButton(canvas, {400, 250}, 113, 46, "A TITLE TOO LONG");
         label(canvas, "buttons 113 x 46", {530, 215});
     });
+    const Probe probes[] = {
+        at("the linear gradient's start", {22, 22}, pink),
+        at("the linear gradient's end", {199, 139}, blueEdge),
+        at("the elliptical gradient's centre", {310, 80}, Color::rgb255(252, 133, 135)),
+        at("the elliptical gradient's corner", {221, 21}, Color::rgb255(129, 88, 243)),
+        at("the disc's middle, between its colours", {500, 80}, Color::rgb255(211, 177, 255)),
+        at("beside the disc", {442, 22}, sheetBackground),
+        at("the card over the hard shadow", {100, 225}, Color::white()),
+        // The background darkened by a quarter, just under the card.
+        at("the hard shadow", {100, 273}, Color::rgb255(177, 177, 180)),
+        at("a button's face", {500, 200}, blueFace),
+        at("a button's bottom edge", {459, 236}, blueEdge),
+        at("a button's shade", {417.5, 212.5}, Color::rgb255(111, 126, 255)),
+        somewhereIn("a long title, shrunk onto its button", {412.5, 252.5, 93, 36}, Color::white()),
+    };
+    expectProbes(sheet, probes);
 }
 
 TEST(TestSheet, TextInTheAppFonts) {
-    writeSheet("text", {640, 420}, [](Canvas& canvas) {
+    double spacedLine = 0;
+    std::vector<double> oneLineBoxes;
+    const Bitmap sheet = writeSheet("text", {640, 420}, [&](Canvas& canvas) {
         struct Sample {
             Font font;
             std::string text;
@@ -169,6 +253,7 @@ TEST(TestSheet, TextInTheAppFonts) {
         spaced.font = Font::custom("Airfool", 24);
         spaced.tracking = 2;
         spaced.color = pink;
+        spacedLine = y;
         TextLayout("LETTER SPACING 2", spaced).draw(canvas, {20, y, 600, 40});
         y += 45;
 
@@ -183,6 +268,7 @@ TEST(TestSheet, TextInTheAppFonts) {
             {"shrink 0.8, then tail", [&] { TextStyle s = oneLine; s.minimumScaleFactor = 0.8; return s; }()},
         };
         for (const auto& [name, style] : variants) {
+            oneLineBoxes.push_back(y);
             canvas.fill(Path::rect({20, y, 260, 26}), Color::white());
             TextLayout(longText, style, {260, 26}).draw(canvas, {20, y, 260, 26});
             label(canvas, name, {290, y + 5});
@@ -198,6 +284,20 @@ TEST(TestSheet, TextInTheAppFonts) {
         TextLayout("Centred, wrapped in 200 with a soft shadow: the cat hears you", wrapped, {200, 160})
             .draw(canvas, {410, 240, 200, 160});
     });
+    std::vector<Probe> probes = {
+        somewhereIn("the first sample", {20, 20, 600, 20}, purple),
+        somewhereIn("the spaced line", {20, spacedLine, 600, 40}, pink),
+        somewhereIn("the wrapped text", {410, 240, 200, 160}, Color::white()),
+        at("its card", {410, 390}, purple),
+    };
+    // Each long line is cut or shrunk to one line in its white box, 260 × 26: black inside, none
+    // to its right or in the gap below it.
+    for (const double y : oneLineBoxes) {
+        probes.push_back(somewhereIn("a long line in its box", {20, y, 260, 26}, Color::black()));
+        probes.push_back(nowhereIn("a long line right of its box", {281, y, 8, 26}, Color::black()));
+        probes.push_back(nowhereIn("a long line below its box", {20, y + 26.5, 260, 5}, Color::black()));
+    }
+    expectProbes(sheet, probes);
 }
 
 // A 1080 × 1080 overlay as the composer builds it, drawn with a video's bottom-left origin,
@@ -259,8 +359,8 @@ TEST(TestSheet, LayerTreeAtThreeTimes) {
         container->addSublayer(subtitle);
     }
 
-    writeSheet("layer-tree", {3 * 370, 400}, [&](Canvas& canvas) {
-        const double times[] = {0.5, 1.5, 2.5};
+    const double times[] = {0.5, 1.5, 2.5};
+    const Bitmap sheet = writeSheet("layer-tree", {3 * 370, 400}, [&](Canvas& canvas) {
         for (int i = 0; i < 3; ++i) {
             CanvasStateSaver saved(canvas);
             canvas.translate(10 + i * 370, 10);
@@ -270,11 +370,28 @@ TEST(TestSheet, LayerTreeAtThreeTimes) {
             label(canvas, "t = " + std::to_string(times[i]).substr(0, 3) + " s", {0, 365});
         }
     });
+    // Each picture is a third of the overlay, 10 points in; its geometry is flipped, so its top
+    // is at the top of the picture.
+    std::vector<Probe> probes;
+    for (int i = 0; i < 3; ++i) {
+        const auto inPicture = [i](double x, double y) { return Point{10 + i * 370 + x / 3, 10 + y / 3}; };
+        const std::string picture = "t = " + std::to_string(times[i]).substr(0, 3) + " s, ";
+        probes.push_back(at(picture + "the background", inPicture(60, 300), Color::rgb255(40, 40, 60)));
+        probes.push_back(at(picture + "the hero's left half", inPicture(405, 540), Color::rgb255(255, 0, 0)));
+        probes.push_back(at(picture + "the hero's right half", inPicture(675, 540), Color::rgb255(0, 0, 255)));
+        // White at 0.9 under the layer's opacity of 0.8, over the background.
+        probes.push_back(at(picture + "the watermark, top right", inPicture(990, 66), Color::rgb255(195, 195, 200)));
+        const Point subtitleCorner = inPicture(16, side - box - 16);
+        const Rect subtitles{subtitleCorner, {(side - 32) / 3, box / 3}};
+        probes.push_back(i == 0 ? nowhereIn(picture + "no subtitle yet", subtitles, Color::white())
+                                : somewhereIn(picture + "a subtitle", subtitles, Color::white()));
+    }
+    expectProbes(sheet, probes);
 }
 
 TEST(TestSheet, LottieFrames) {
     const LottieAnimation animation = LottieAnimation::fromFile(fixture("sliding-square.json"));
-    writeSheet("lottie", {520, 180}, [&](Canvas& canvas) {
+    const Bitmap sheet = writeSheet("lottie", {520, 180}, [&](Canvas& canvas) {
         const double progress[] = {0, 0.5, 1};
         for (int i = 0; i < 3; ++i) {
             const Rect frame{20.0 + i * 170, 20, 150, 110};
@@ -283,6 +400,17 @@ TEST(TestSheet, LottieFrames) {
             label(canvas, "progress " + std::to_string(progress[i]).substr(0, 3) + ", aspect fit", {frame.minX(), 140});
         }
     });
+    // The square animation fits each frame's height, 110 points from 20 points in: the red half
+    // slides from its left to its right half.
+    const Color red = Color::rgb255(255, 0, 0);
+    const Probe probes[] = {
+        at("the start, left", {67.5, 75}, red),
+        at("the start, right", {122.5, 75}, sheetBackground),
+        at("the middle, centre", {265, 75}, red),
+        at("the end, left", {407.5, 75}, sheetBackground),
+        at("the end, right", {462.5, 75}, red),
+    };
+    expectProbes(sheet, probes);
 }
 
 }  // namespace

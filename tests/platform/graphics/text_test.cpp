@@ -141,6 +141,47 @@ TEST(TextLayoutTest, SeveralLinesCutAtTheHeadLoseTheirBeginning) {
     EXPECT_EQ(whole.shownText(), "A short one");
 }
 
+// A text far longer than its lines (here about 2.4 million points of text, more than pango can
+// add up on one line) is still cut to its lines and its width: at its head it keeps its end,
+// at its tail its beginning.
+TEST(TextLayoutTest, AVeryLongTextIsCutToItsLines) {
+    std::string text;
+    for (int word = 0; text.size() < 200'000; ++word) text += "meow" + std::to_string(word) + " ";
+    text += "the end";
+    struct Case {
+        const char* name;
+        int lineLimit;
+        bool wraps;
+        TruncationMode truncation;
+    };
+    const Case cases[] = {
+        {"two lines cut at the head", 2, true, TruncationMode::head},
+        {"two lines cut at the tail", 2, true, TruncationMode::tail},
+        {"one line cut at the head", 1, false, TruncationMode::head},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TextStyle style = body(22);
+        style.lineLimit = c.lineLimit;
+        style.wraps = c.wraps;
+        style.truncation = c.truncation;
+        style.minimumScaleFactor = 0.8;
+        const TextLayout cut(text, style, {274, Size::unbounded().height});
+        EXPECT_EQ(cut.lineCount(), c.lineLimit);
+        EXPECT_GT(cut.size().width, 200);
+        EXPECT_LE(cut.size().width, 274 + 0.01);
+        EXPECT_TRUE(cut.isTruncated());
+        EXPECT_DOUBLE_EQ(cut.scaleFactor(), 0.8);
+        const std::string shown = cut.shownText();
+        EXPECT_LT(shown.size(), 10'000u);
+        if (c.truncation == TruncationMode::head) {
+            EXPECT_TRUE(shown.ends_with("the end")) << shown;
+        } else {
+            EXPECT_TRUE(text.starts_with(shown)) << shown;
+        }
+    }
+}
+
 TEST(TextLayoutTest, TrackingAddsSpaceAfterEveryCharacter) {
     TextStyle spaced = body();
     spaced.tracking = 2;

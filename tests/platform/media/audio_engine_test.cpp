@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
+#include <future>
 #include <mutex>
 #include <numbers>
 #include <thread>
@@ -215,6 +216,48 @@ TEST_F(AudioEngineTest, TheInputStartsOnlyWithTheMicrophoneGranted) {
     start(engine);
     tap.waitFor(2);
     engine.stop();
+}
+
+// The audio thread may be busy (here held inside the tap block) when the engine goes: its
+// destruction does not wait for it, and the thread ends by itself once the block returns, never
+// calling it again.
+TEST_F(AudioEngineTest, DroppingARunningEngineDoesNotWaitForItsThread) {
+    useMicrophone("lavfi:anullsrc=r=16000:cl=mono");
+    auto engine = std::make_unique<media::AudioEngine>();
+    std::mutex mutex;
+    std::condition_variable changed;
+    int calls = 0;
+    bool open = false;
+    // Goes with the block, once the thread has ended and let go of the tap.
+    auto blockHeld = std::make_shared<int>();
+    const std::weak_ptr<int> block = blockHeld;
+    engine->inputNode().installTap(1024, engine->inputNode().inputFormat(), [&, blockHeld](const AudioPCMBuffer&) {
+        std::unique_lock lock(mutex);
+        ++calls;
+        changed.notify_all();
+        changed.wait(lock, [&] { return open; });
+    });
+    blockHeld.reset();
+    start(*engine);
+    {
+        std::unique_lock lock(mutex);
+        ASSERT_TRUE(changed.wait_for(lock, 10s, [&] { return calls == 1; })) << "the audio thread reached the block";
+    }
+
+    auto dropping = std::async(std::launch::async, [&engine] { engine.reset(); });
+    const bool returned = dropping.wait_for(5s) == std::future_status::ready;
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+        changed.notify_all();
+    }
+    dropping.wait();
+    EXPECT_TRUE(returned) << "dropping the engine waited for its audio thread";
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!block.expired() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+    EXPECT_TRUE(block.expired()) << "the audio thread ended";
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(calls, 1) << "the block is not called after the engine went";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // The capture layer with real sources: lavfi graphs stand for cameras and microphones.
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
@@ -10,7 +11,11 @@
 #include <string>
 #include <thread>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -78,6 +83,15 @@ std::optional<CaptureError::Code> codeOf(std::exception_ptr error) {
         ADD_FAILURE() << "not a capture error";
     }
     return std::nullopt;
+}
+
+std::string messageOf(std::exception_ptr error) {
+    if (!error) return {};
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& failure) {
+        return failure.what();
+    }
 }
 
 std::shared_ptr<CaptureDeviceInput> lavfiInput(const std::string& graph, MediaType type) {
@@ -416,6 +430,75 @@ TEST_F(CaptureTest, NeverReplacesAFileAtTheURL) {
     std::ifstream kept(directory / "taken.mov");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), "keep me");
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(directory), {}), 1) << "no partial file is left";
+}
+
+// A folder that refuses new files while it exists: immutable where the test may set that (new
+// files then fail with EPERM, as in an immutable Documents folder), else without write
+// permission (EACCES for a user without privileges). Neither may hold for a privileged user on a
+// file system without the flag.
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(std::filesystem::path folder) : folder_(std::move(folder)) {
+        immutable_ = setImmutable(true);
+        if (!immutable_) ::chmod(folder_.c_str(), 0555);
+    }
+    ~UnwritableFolder() {
+        if (immutable_) setImmutable(false);
+        ::chmod(folder_.c_str(), 0755);
+    }
+    UnwritableFolder(const UnwritableFolder&) = delete;
+    UnwritableFolder& operator=(const UnwritableFolder&) = delete;
+
+    // Whether a new file is refused indeed.
+    bool refusesNewFiles() const {
+        const auto probe = folder_ / "probe";
+        const int descriptor = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        if (descriptor < 0) return errno == EPERM || errno == EACCES;
+        ::close(descriptor);
+        ::unlink(probe.c_str());
+        return false;
+    }
+
+private:
+    bool setImmutable(bool on) const {
+        const int descriptor = ::open(folder_.c_str(), O_RDONLY | O_DIRECTORY);
+        if (descriptor < 0) return false;
+        int flags = 0;
+        bool done = ::ioctl(descriptor, FS_IOC_GETFLAGS, &flags) == 0;
+        if (done) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            done = ::ioctl(descriptor, FS_IOC_SETFLAGS, &flags) == 0;
+        }
+        ::close(descriptor);
+        return done;
+    }
+
+    std::filesystem::path folder_;
+    bool immutable_ = false;
+};
+
+// A folder that cannot be written is named as the reason, not damaged data (what FFmpeg's
+// decoders mean by EPERM).
+TEST_F(CaptureTest, ARecordingIntoAFolderThatCannotBeWrittenSaysSo) {
+    const auto folder = directory / "locked";
+    std::filesystem::create_directories(folder);
+    UnwritableFolder locked(folder);
+    if (!locked.refusesNewFiles()) GTEST_SKIP() << "this user can write into any folder here";
+
+    auto session = std::make_shared<CaptureSession>();
+    session->addInput(lavfiInput("sine=frequency=440:sample_rate=48000", MediaType::audio));
+    auto output = std::make_shared<MovieFileOutput>();
+    session->addOutput(output);
+    session->startRunning();
+    auto delegate = std::make_shared<RecordingLog>();
+    output->startRecording(foundation::URL::fileURL(folder / "locked.mov"), delegate);
+    const auto error = delegate->waitForFinish();
+    session->stopRunning();
+
+    EXPECT_EQ(codeOf(error), CaptureError::Code::writeFailed);
+    EXPECT_THAT(messageOf(error), testing::HasSubstr("the folder cannot be written"));
+    EXPECT_THAT(messageOf(error), testing::Not(testing::HasSubstr("damaged")));
+    EXPECT_FALSE(delegate->started());
 }
 
 TEST_F(CaptureTest, RecordsCameraAndMicrophoneIntoOneMovie) {

@@ -8,8 +8,12 @@
 #include <thread>
 #include <vector>
 
+#include <asio/co_spawn.hpp>
+#include <asio/use_future.hpp>
 #include <gtest/gtest.h>
 
+#include "concurrency/actor.hpp"
+#include "decoding/stream_decoder.hpp"
 #include "foundation/notification_center.hpp"
 #include "media/audio_output.hpp"
 #include "media/audio_player.hpp"
@@ -409,6 +413,38 @@ TEST_F(PlaybackTest, ThePictureIsMadeAtTheSizeTheScreenDrawsIt) {
         frames->drawnAtPixelSize(movie.width * 4, movie.height * 4);
         ASSERT_TRUE(waitUntil([&] { return pictureIs(movie.width, movie.height); }));
     }
+}
+
+bool prerolled(media::Player& player) {
+    return asio::co_spawn(concurrency::sharedPool(), player.preroll(), asio::use_future).get();
+}
+
+// A preroll readies the item before anything plays: the first picture is there for a view, the
+// sound output is open and the sound ahead decoded. Seeking to the start and playing, as a
+// caller that shows the result does next, keeps all of it.
+TEST_F(PlaybackTest, APrerollReadiesTheItemToStartAtOnce) {
+    media::Player empty;
+    EXPECT_FALSE(prerolled(empty)) << "no item";
+    media::Player failed(PlaybackFiles::url("notes.txt"));
+    EXPECT_FALSE(prerolled(failed)) << "an item that cannot be opened";
+
+    media::Player player(PlaybackFiles::url("movie.mp4"));
+    ASSERT_TRUE(prerolled(player));
+    EXPECT_TRUE(isRed(centreColour(player))) << "the first picture, without waiting for it";
+    EXPECT_EQ(media::AudioOutput::shared().driverName(), "disk") << "the output is open";
+    EXPECT_EQ(player.rate(), 0.0f);
+    EXPECT_EQ(player.currentTime(), media::Time::zero());
+
+    const auto decoded = media::decoding::StreamDecoder::framesDecoded();
+    player.seek(media::Time::zero());
+    ASSERT_TRUE(prerolled(player));
+    EXPECT_EQ(media::decoding::StreamDecoder::framesDecoded(), decoded) << "nothing is decoded again";
+
+    EndReports ends(player.currentItem().get());
+    const auto start = listener.mark();
+    player.play();
+    ASSERT_TRUE(waitUntil([&] { return ends.count > 0; }));
+    EXPECT_GT(listener.soundSecondsSince(start), 0.7);
 }
 
 TEST_F(PlaybackTest, AnItemThatCannotBeOpenedPlaysNothing) {

@@ -8,6 +8,7 @@
 namespace ui {
 namespace {
 
+using testing::Controls;
 using testing::ViewTester;
 using Log = std::shared_ptr<std::vector<std::string>>;
 
@@ -49,6 +50,65 @@ TEST(Input, ATapWhereNothingIsDrawnPassesThroughToWhatIsBehind) {
     const Rect clear = tester.findKind("VStack").frame();
     tester.tap(Point{clear.midX(), clear.maxY() - 50});
     EXPECT_EQ(*log, (std::vector<std::string>{"background", "front", "background"}));
+}
+
+// A wheel turn or a drag moves the scroll view under the pointer, also where the pointer is
+// over what lies behind its rows, but not where something drawn lies over it: that takes them.
+TEST(Input, WheelAndDragsMoveNoScrollViewUnderSomethingDrawnOverIt) {
+    std::vector<View> rows;
+    for (int index = 0; index < 40; ++index) rows.push_back(Text("row " + std::to_string(index)).frame(200, 50));
+    ViewTester tester(ZStack({Color::rgb255(200, 200, 255), ScrollView(VStack(rows)),
+                              VStack({Spacer(), Color::black(0.3).frame(std::nullopt, 200)})}));
+    const auto rowTop = [&] { return tester.findText("row 0").visualFrame().minY(); };
+    const double top = rowTop();
+
+    const Point covered{196, 852 - 34 - 100};
+    tester.screen().scrollWheel(covered, 0, 100);
+    tester.drag(covered, {covered.x, covered.y - 150});
+    EXPECT_DOUBLE_EQ(rowTop(), top) << "the cover took them";
+
+    const Point beside{20, 300};
+    tester.screen().scrollWheel(beside, 0, 100);
+    EXPECT_NEAR(rowTop(), top - 100, 0.5);
+    tester.drag(beside, {beside.x, beside.y - 150});
+    EXPECT_NEAR(rowTop(), top - 250, 0.5);
+}
+
+// Escape runs the exit action of the front-most view that has one; a sheet over them closes
+// first, and a view that is gone answers no more.
+TEST(Input, EscapeRunsTheFrontMostExitActionUnlessASheetLiesOverIt) {
+    struct Layers {
+        ObservedObject<Controls> controls;
+        Log log;
+        View body() const {
+            auto log = this->log;
+            auto controls = this->controls.get();
+            const Binding<bool> sheet([controls] { return controls->generation.get() == 1; },
+                                      [controls](bool shown) { controls->generation = shown ? 1 : 0; });
+            return ZStack({Text("back").onExitCommand([log] { log->push_back("back"); }),
+                           If(controls->shown.get(), Text("front").onExitCommand([log] { log->push_back("front"); }))})
+                .sheet(sheet, Text("sheet"));
+        }
+    };
+    auto controls = std::make_shared<Controls>();
+    auto log = makeLog();
+    ViewTester tester(Layers{controls, log});
+    tester.screen().keyDown(Key::escape);
+    EXPECT_EQ(*log, std::vector<std::string>{"front"});
+
+    controls->generation = 1;
+    tester.advance(0.4);
+    ASSERT_EQ(tester.screen().presentedLayers().size(), 1u);
+    tester.screen().keyDown(Key::escape);
+    tester.advance(0.4);
+    EXPECT_TRUE(tester.screen().presentedLayers().empty());
+    EXPECT_EQ(controls->generation.get(), 0);
+    EXPECT_EQ(log->size(), 1u);
+
+    controls->shown = false;
+    tester.settle();
+    tester.screen().keyDown(Key::escape);
+    EXPECT_EQ(*log, (std::vector<std::string>{"front", "back"}));
 }
 
 TEST(Input, ADisabledButtonDoesNothing) {

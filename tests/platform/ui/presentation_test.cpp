@@ -181,6 +181,38 @@ TEST(Presentation, AnAlertButtonClosesTheAlertThenRunsItsAction) {
     EXPECT_EQ(log->back(), "cancel");
 }
 
+// An alert shows its texts whole: the title and the message take the lines they need, and two
+// buttons whose titles do not fit side by side are stacked.
+TEST(Presentation, AnAlertShowsItsTextsWhole) {
+    struct Case {
+        std::vector<AlertButton> buttons;
+        bool sideBySide;
+    };
+    const Case cases[] = {
+        {{AlertButton{"No"}, AlertButton{"Yes", nullptr, AlertButtonRole::cancel}}, true},
+        {{AlertButton{"Ask App Not to Track"}, AlertButton{"Allow", nullptr, AlertButtonRole::cancel}}, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.buttons.front().title);
+        ViewTester tester(Text("app"));
+        // A title a little longer than its message, which once lost its last line.
+        tester.screen().presentAlert("Приложение «Квимбел» запрашивает доступ к камере",
+                                     "Квимбел снимает вас, пока вы говорите с кошкой, чтобы сделать видео вашего "
+                                     "разговора, которое можно посмотреть и отправить друзьям.",
+                                     test.buttons);
+        tester.advance(0.4);
+        const auto texts = tester.screen().frontLayer().findAll([](const ViewNode& node) { return node.text().has_value(); });
+        ASSERT_EQ(texts.size(), 4u);
+        for (const auto& text : texts) {
+            EXPECT_FALSE(graphics::TextLayout(*text.text(), text.textStyle(), text.frame().size).isTruncated())
+                << *text.text();
+        }
+        const Rect first = tester.findText(test.buttons[0].title).frame();
+        const Rect second = tester.findText(test.buttons[1].title).frame();
+        EXPECT_EQ(std::abs(first.midY() - second.midY()) < 1, test.sideBySide);
+    }
+}
+
 TEST(Presentation, ThePermissionPromptAsksOnceAndTheAnswerIsKept) {
     TemporaryFolder folder;
     sys::PermissionStore::setShared(sys::PermissionStore(folder.path() / "permissions.plist", sys::PermissionPolicies()));

@@ -70,6 +70,41 @@ TEST(Rendering, DrawsShapesClipsAndTextWhereTheLayoutPutsThem) {
     EXPECT_GT(white, 20);
 }
 
+// A scroll view's indicator, at the top of its trailing edge: shown a moment after each move,
+// or, when asked, all the time its content is longer than the view (and never when it fits).
+TEST(Rendering, TheScrollIndicatorShowsWhileMovingOrWhileThereIsMoreToScroll) {
+    struct Case {
+        const char* name;
+        double contentHeight;
+        ScrollIndicatorVisibility visibility;
+        bool shownAtFirst;
+        bool shownAfterAMove;
+    };
+    const Case cases[] = {
+        {"while moving", 1000, ScrollIndicatorVisibility::whileMoving, false, true},
+        {"while scrollable", 1000, ScrollIndicatorVisibility::whileScrollable, true, true},
+        {"content that fits", 100, ScrollIndicatorVisibility::whileScrollable, false, false},
+    };
+    for (const Case& test : cases) {
+        SCOPED_TRACE(test.name);
+        ViewTester tester(ZStack({Color::white().ignoresSafeArea(),
+                                  ScrollView(Color::clear().frame(200, test.contentHeight),
+                                             {.indicatorVisibility = test.visibility})
+                                      .frame(200, 300)
+                                      .id("scroll")}));
+        const Rect area = tester.findID("scroll").frame();
+        const Point indicator{area.maxX() - 4.5, area.minY() + 10};
+        const auto shown = [&] { return !near(at(tester.render(2), indicator, 2), graphics::Color::white()); };
+        EXPECT_EQ(shown(), test.shownAtFirst) << "at first";
+        tester.advance(2);
+        EXPECT_EQ(shown(), test.shownAtFirst) << "later, unmoved";
+        tester.screen().scrollWheel(area.center(), 0, 1);
+        EXPECT_EQ(shown(), test.shownAfterAMove) << "after a move";
+        tester.advance(2);
+        EXPECT_EQ(shown(), test.shownAtFirst) << "a while after the move";
+    }
+}
+
 TEST(Rendering, AnimationsPlayAndWhatIsMissingDrawsNothing) {
     // A bundle of one Lottie animation: a red half-width box that slides from left to right.
     std::random_device random;

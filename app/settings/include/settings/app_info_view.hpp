@@ -25,7 +25,7 @@ namespace quimbel {
 //   that is missing, not text or no valid URL is logged and opens nothing.
 // - "Share to friends" shows the share sheet with the link "LinkApp" and a subject; without a
 //   valid link it is logged and nothing shows (a later tap still works).
-// - The close button calls `onDismiss` inside the default animation.
+// - The close button and Escape call `onDismiss` inside the default animation.
 // Row titles go through the title rule; the ribbon's title does not.
 struct AppInfoView {
     AppInfoView(SettingsOrigin origin, ui::Binding<std::optional<std::string>> infoPanelText,

@@ -22,7 +22,7 @@ ui::View popupRibbonTitle(const std::string& text);
 
 // The frame of the settings sheet and the info popup: the card with the round close button at
 // its top-right corner, and above them, centred on the card's top edge, what the card wears
-// there (its ribbon, its title).
+// there (its ribbon, its title). Escape closes the card as the close button does.
 ui::View closableCard(ui::View card, std::function<void()> close, std::vector<ui::View> above);
 
 // What a card's close button does: `onDismiss`, when there is one, inside the default animation.

@@ -32,6 +32,9 @@ public:
     const PropertyListDictionary& infoDictionary() const { return info_; }
     // A text value of the Info dictionary.
     std::optional<std::string> infoString(const std::string& key) const;
+    // A text value of the Info dictionary that people read (a permission's usage text), in the
+    // user's language: the message catalogue's translation of it, or the value as written.
+    std::optional<std::string> localizedInfoString(const std::string& key) const;
 
 private:
     std::filesystem::path directory_;

@@ -5,11 +5,11 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
 
 #include <asio/any_io_executor.hpp>
-
-#include "concurrency/publisher.hpp"
 
 namespace foundation {
 
@@ -30,8 +30,25 @@ struct ObserverToken {
 // a sender (nullptr: any sender). It is called on the posting thread, or posted to the
 // executor it gave. Posting and observing are safe from any thread.
 class NotificationCenter {
+    // Shared with weak references and queued deliveries, which may outlive the center.
+    struct State;
+
 public:
     using Handler = std::function<void(const Notification&)>;
+
+    // A reference that may outlive the center, for observers whose removal may come after it
+    // (the publisher form, in the concurrency layer): once the center is gone, adding an
+    // observer gives no token and removing one does nothing.
+    class WeakReference {
+    public:
+        std::optional<ObserverToken> addObserver(std::string name, const void* object, Handler handler) const;
+        void removeObserver(ObserverToken token) const;
+
+    private:
+        friend class NotificationCenter;
+        explicit WeakReference(std::weak_ptr<State> state) : state_(std::move(state)) {}
+        std::weak_ptr<State> state_;
+    };
 
     NotificationCenter();
     ~NotificationCenter();
@@ -50,13 +67,9 @@ public:
     void post(Notification notification);
     void post(std::string name, const void* object = nullptr, UserInfo userInfo = {});
 
-    // The publisher form: every matching notification becomes a value on the posting thread;
-    // the observer is removed when the subscription is cancelled (also after the center is gone).
-    concurrency::Publisher<Notification> publisher(std::string name, const void* object = nullptr);
+    WeakReference weakReference() const;
 
 private:
-    // Shared with subscriptions and queued deliveries, which may outlive the center.
-    struct State;
     std::shared_ptr<State> state_;
 };
 

@@ -50,7 +50,8 @@ private:
 class AudioEngine {
 public:
     AudioEngine();
-    // Stops the engine.
+    // Stops the engine without waiting for the audio thread: it ends by itself, at most after
+    // the tap block it is running (the tap keeps what its block holds until then).
     ~AudioEngine();
     AudioEngine(const AudioEngine&) = delete;
     AudioEngine& operator=(const AudioEngine&) = delete;

@@ -3,6 +3,8 @@
 #include <memory>
 #include <optional>
 
+#include <asio/awaitable.hpp>
+
 #include "foundation/url.hpp"
 #include "media/media_error.hpp"
 #include "media/time.hpp"
@@ -72,6 +74,13 @@ public:
     // the player without an item.
     void replaceCurrentItem(std::shared_ptr<PlayerItem> item);
 
+    // Readies the current item to start at once from the current time: the picture at that
+    // time decoded and shown through frameSource(), the sound that follows it decoded and the
+    // sound output opened. Answers true once it is; false at once without an item or with one
+    // that failed, and false when the item is replaced, or the player ends, first. Resumes on
+    // the awaiting coroutine's executor.
+    asio::awaitable<bool> preroll();
+
     // Rate 1: time runs. At the end of the item, play() reaches the end again at once (the
     // notification is posted again): seek first to play it again.
     void play();
@@ -80,7 +89,8 @@ public:
     float rate() const;
 
     // Moves to `time`, held to the item's length; the picture at that time is shown, also
-    // while paused.
+    // while paused. A seek to where a paused player stands keeps what it has decoded (a
+    // preroll's sound, say).
     void seek(Time time);
     // Time in the current item; zero without one.
     Time currentTime() const;

@@ -1,5 +1,10 @@
 #include "media/audio_engine.hpp"
 
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
 #include "../capture/device_reader.hpp"
 #include "audio_tap.hpp"
 #include "foundation/logger.hpp"
@@ -13,11 +18,56 @@ namespace media {
 namespace {
 
 const foundation::Logger& log() {
-    static const foundation::Logger logger("Platform", "AudioEngine");
-    return logger;
+    // Never destroyed: an audio thread left to end by itself may still log during exit.
+    static const auto* logger = new foundation::Logger("Platform", "AudioEngine");
+    return *logger;
 }
 
 std::shared_ptr<CaptureDevice> microphone() { return CaptureDevice::defaultDevice(MediaType::audio); }
+
+// Readers of dropped engines, asked to stop and waited for on a thread of their own, so that
+// whoever drops an engine does not wait for its microphone (a read under way, a tap block still
+// running). The thread is made on first use and lives as long as the process, like the speech
+// model's loading thread; never destroyed, since it may still wait during exit.
+class StoppingReaders {
+public:
+    static StoppingReaders& shared() {
+        static auto* readers = new StoppingReaders();
+        return *readers;
+    }
+
+    void stopWithoutWaiting(std::unique_ptr<capture::DeviceReader> reader) {
+        reader->requestStop();
+        {
+            std::lock_guard lock(mutex_);
+            stopping_.push_back(std::move(reader));
+            if (!started_) {
+                started_ = true;
+                std::thread([this] { waitForReaders(); }).detach();
+            }
+        }
+        added_.notify_one();
+    }
+
+private:
+    void waitForReaders() {
+        while (true) {
+            std::unique_ptr<capture::DeviceReader> reader;
+            {
+                std::unique_lock lock(mutex_);
+                added_.wait(lock, [this] { return !stopping_.empty(); });
+                reader = std::move(stopping_.front());
+                stopping_.pop_front();
+            }
+            reader.reset();  // joins its thread
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable added_;
+    std::deque<std::unique_ptr<capture::DeviceReader>> stopping_;
+    bool started_ = false;
+};
 
 }  // namespace
 
@@ -39,7 +89,9 @@ void AudioInputNode::removeTap() { tap_->remove(); }
 
 AudioEngine::AudioEngine() = default;
 
-AudioEngine::~AudioEngine() { stop(); }
+AudioEngine::~AudioEngine() {
+    if (reader_ && isRunning()) StoppingReaders::shared().stopWithoutWaiting(std::move(reader_));
+}
 
 void AudioEngine::reset() {
     inputNode_.tap_->reset();

@@ -65,6 +65,11 @@ std::string ffmpegErrorText(int code) {
     return text;
 }
 
+std::string ffmpegOpenForWritingErrorText(int code) {
+    if (code == AVERROR(EPERM) || code == AVERROR(EACCES)) return "the folder cannot be written";
+    return ffmpegErrorText(code);
+}
+
 void ResamplerInput::remember(const AVFrame& frame) {
     if (av_channel_layout_copy(&layout_, &frame.ch_layout) < 0) throw std::bad_alloc();
     format_ = frame.format;

@@ -25,6 +25,11 @@ void initialiseFFmpeg();
 // The reason an FFmpeg error code stands for, in plain words: damaged data says so; other codes
 // give av_strerror's text ("No such file or directory").
 std::string ffmpegErrorText(int code);
+// The reason a file could not be opened for writing: a folder that refuses new files (EPERM
+// for an immutable folder, EACCES for one the user may not write in) says so; other codes read
+// as ffmpegErrorText() says. Decoders use EPERM for damaged data, which opening a file never
+// means.
+std::string ffmpegOpenForWritingErrorText(int code);
 
 struct FrameDeleter {
     void operator()(AVFrame* frame) const { av_frame_free(&frame); }

@@ -65,7 +65,7 @@ void MovieFileOutput::Impl::detach() {
         sessionRunning = false;
         connections.clear();
         settings.clear();
-        recording = current;
+        recording = current.lock();
     }
     if (recording)
         recording->interrupt(CaptureError(CaptureError::Code::recordingInterrupted, "the output left its session"));
@@ -89,7 +89,7 @@ void MovieFileOutput::Impl::sessionStopping() {
     {
         std::lock_guard lock(mutex);
         sessionRunning = false;
-        recording = current;
+        recording = current.lock();
     }
     if (recording) recording->interrupt(CaptureError(CaptureError::Code::recordingInterrupted, "the session stopped"));
 }
@@ -98,14 +98,14 @@ void MovieFileOutput::Impl::receive(const CaptureConnection& connection, const A
     std::shared_ptr<capture::Recording> recording;
     {
         std::lock_guard lock(mutex);
-        recording = current;
+        recording = current.lock();
     }
     if (recording) recording->push(connection, frame, time);
 }
 
 void MovieFileOutput::Impl::recordingEnded(const capture::Recording* recording) {
     std::lock_guard lock(mutex);
-    if (current.get() == recording) current.reset();
+    if (current.lock().get() == recording) current.reset();
 }
 
 MovieFileOutput::MovieFileOutput() : impl_(std::make_shared<Impl>()) {}
@@ -178,7 +178,7 @@ void MovieFileOutput::startRecording(const foundation::URL& url,
             refusal = CaptureError(CaptureError::Code::outputNotInSession);
         else if (!impl_->sessionRunning)
             refusal = CaptureError(CaptureError::Code::sessionNotRunning);
-        else if (impl_->current)
+        else if (!impl_->current.expired())
             refusal = CaptureError(CaptureError::Code::alreadyRecording);
         else if (!url.isFileURL())
             refusal = CaptureError(CaptureError::Code::writeFailed, "not a file URL: " + url.absoluteString());
@@ -215,14 +215,14 @@ void MovieFileOutput::stopRecording() {
     std::shared_ptr<capture::Recording> recording;
     {
         std::lock_guard lock(impl_->mutex);
-        recording = impl_->current;
+        recording = impl_->current.lock();
     }
     if (recording) recording->stop();
 }
 
 bool MovieFileOutput::isRecording() const {
     std::lock_guard lock(impl_->mutex);
-    return impl_->current != nullptr;
+    return !impl_->current.expired();
 }
 
 }  // namespace media

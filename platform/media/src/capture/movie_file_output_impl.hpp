@@ -30,7 +30,10 @@ struct MovieFileOutput::Impl {
     CaptureConnections connections;
     std::map<const CaptureConnection*, OutputSettings> settings;
     Time maxDuration;
-    std::shared_ptr<capture::Recording> current;
+    // The recording under way. Its writer thread, then its finish, keep it alive, and it keeps
+    // the output alive: held here strongly, the two would keep each other when the finish is
+    // never delivered (its queue ends with the process).
+    std::weak_ptr<capture::Recording> current;
     capture::OutputQueue queue;
 };
 

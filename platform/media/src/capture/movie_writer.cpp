@@ -18,9 +18,11 @@ namespace {
 constexpr std::int64_t kMicrosecondsPerSecond = 1'000'000;
 constexpr AVRational kVideoTimeBase{1, 90'000};
 
-[[noreturn]] void failWrite(const std::string& what, int status) {
-    throw CaptureError(CaptureError::Code::writeFailed, what + ": " + ffmpegErrorText(status));
+[[noreturn]] void failWrite(const std::string& what, const std::string& reason) {
+    throw CaptureError(CaptureError::Code::writeFailed, what + ": " + reason);
 }
+
+[[noreturn]] void failWrite(const std::string& what, int status) { failWrite(what, ffmpegErrorText(status)); }
 
 int supportedSampleRate(const AVCodec& codec, int wanted) {
     if (!codec.supported_samplerates) return wanted;
@@ -50,7 +52,7 @@ MovieWriter::MovieWriter(const std::filesystem::path& path, std::optional<VideoT
         if (audio) openAudio(*audio);
 
         status = avio_open(&output_->pb, target.c_str(), AVIO_FLAG_WRITE);
-        if (status < 0) failWrite(path.string(), status);
+        if (status < 0) failWrite(path.string(), ffmpegOpenForWritingErrorText(status));
         status = avformat_write_header(output_, nullptr);
         if (status < 0) failWrite("cannot start the movie", status);
     } catch (...) {

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
-#include <thread>
 
 #include <asio/post.hpp>
 #include <cerrno>
@@ -14,6 +13,7 @@
 
 #include "device_reader.hpp"
 #include "movie_file_output_impl.hpp"
+#include "writer_threads.hpp"
 
 namespace media::capture {
 
@@ -35,7 +35,12 @@ void Recording::refuse(const RecordingTarget& target, const CaptureError& error)
 
 void Recording::begin() {
     startedAt_ = captureClockNow();
-    std::thread([self = shared_from_this()] { self->run(); }).detach();
+    std::weak_ptr<Recording> weak = weak_from_this();
+    startWriterThread([self = shared_from_this()] { self->run(); },
+                      [weak] {
+                          if (auto self = weak.lock())
+                              self->interrupt(CaptureError(CaptureError::Code::recordingInterrupted, "the process exits"));
+                      });
 }
 
 void Recording::push(const CaptureConnection& connection, const AVFrame& frame, std::int64_t time) {

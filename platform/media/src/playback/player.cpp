@@ -1,7 +1,8 @@
 #include "media/player.hpp"
 
-#include "player_engine.hpp"
+#include "concurrency/continuation.hpp"
 #include "media_summary.hpp"
+#include "player_engine.hpp"
 
 namespace media {
 
@@ -37,6 +38,21 @@ Player::~Player() { engine_->shutdown(); }
 std::shared_ptr<PlayerItem> Player::currentItem() const { return engine_->currentItem(); }
 
 void Player::replaceCurrentItem(std::shared_ptr<PlayerItem> item) { engine_->replaceCurrentItem(std::move(item)); }
+
+namespace {
+
+// Holds the engine, not the player, so that a player let go meanwhile answers false.
+asio::awaitable<bool> prerollOf(std::shared_ptr<playback::PlayerEngine> engine) {
+    auto body = [engine](concurrency::CheckedContinuation<bool> done) {
+        engine->preroll([done](bool ready) { done.resume(ready); });
+    };
+    auto wait = concurrency::withCheckedContinuation<bool>(std::move(body));
+    co_return co_await std::move(wait);
+}
+
+}  // namespace
+
+asio::awaitable<bool> Player::preroll() { return prerollOf(engine_); }
 
 void Player::play() { engine_->play(); }
 

@@ -55,6 +55,7 @@ void PlayerEngine::shutdown() {
     wake_.notify_all();
     if (thread_.joinable()) thread_.join();
     AudioOutput::shared().stop(*sound_);
+    abandonPrerolls();
 }
 
 std::shared_ptr<PlayerItem> PlayerEngine::currentItem() const {
@@ -74,6 +75,46 @@ void PlayerEngine::replaceCurrentItem(std::shared_ptr<PlayerItem> item) {
     }
     wake_.notify_all();
     AudioOutput::shared().stop(*sound_);
+    abandonPrerolls();
+}
+
+void PlayerEngine::preroll(std::function<void(bool)> done) {
+    // The answer may let the last owner go before this call returns.
+    const auto self = shared_from_this();
+    {
+        std::lock_guard lock(mutex_);
+        if (playable(item_) && !quit_) {
+            prerolls_.push_back(std::move(done));
+            woken_ = true;
+            done = nullptr;
+        }
+    }
+    if (done) {
+        done(false);
+        return;
+    }
+    wake_.notify_all();
+}
+
+void PlayerEngine::abandonPrerolls() {
+    std::vector<std::function<void(bool)>> abandoned;
+    {
+        std::lock_guard lock(mutex_);
+        abandoned.swap(prerolls_);
+    }
+    for (auto& done : abandoned) done(false);
+}
+
+void PlayerEngine::completePrerolls() {
+    std::vector<std::function<void(bool)>> completed;
+    {
+        std::lock_guard lock(mutex_);
+        if (pendingItem_ || pendingSeek_ || item_ != loaded_) return;
+        completed.swap(prerolls_);
+    }
+    if (completed.empty()) return;
+    if (loaded_->hasAudio()) AudioOutput::shared().prepare();
+    for (auto& done : completed) done(true);
 }
 
 void PlayerEngine::play() {
@@ -87,14 +128,21 @@ void PlayerEngine::play() {
     startTimeWhenReady();
 }
 
-// Time runs once the item is ready: loading it does not eat into it.
+// Time runs once the item is ready and the output open: neither loading the item nor opening
+// the device eats into it.
 void PlayerEngine::startTimeWhenReady() {
-    bool soundPlays = false;
+    std::shared_ptr<PlayerItem> item;
     {
         std::lock_guard lock(mutex_);
         if (rate_ == 0 || !ready_) return;
+        item = item_;
+    }
+    const bool soundPlays = item->hasAudio();
+    if (soundPlays) AudioOutput::shared().prepare();
+    {
+        std::lock_guard lock(mutex_);
+        if (rate_ == 0 || !ready_ || item_ != item) return;
         clock_->start();
-        soundPlays = item_->hasAudio();
     }
     if (soundPlays) AudioOutput::shared().start(sound_);
 }
@@ -125,8 +173,13 @@ void PlayerEngine::seek(double seconds) {
         std::lock_guard lock(mutex_);
         if (!playable(item_)) return;
         const double target = std::clamp(std::isnan(seconds) ? 0.0 : seconds, 0.0, lengthOf(*item_));
-        clock_->set(target);
-        pendingSeek_ = target;
+        if (!clock_->isRunning() && clock_->now() == target) {
+            // Already there: what is decoded stays; the thread only brings the picture up to date.
+            woken_ = true;
+        } else {
+            clock_->set(target);
+            pendingSeek_ = target;
+        }
     }
     wake_.notify_all();
 }
@@ -171,6 +224,7 @@ void PlayerEngine::run() {
         fillPictures();
         showDuePictures();
         if (drawnSizeChanged && shownFrame_) show(std::move(shownFrame_));
+        completePrerolls();
         if (playing && clock_->now() >= lengthOf(*loaded_)) {
             finishItem();
             playing = false;

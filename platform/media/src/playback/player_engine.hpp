@@ -2,10 +2,12 @@
 
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 #include "audio_converter.hpp"
 #include "media/player.hpp"
@@ -34,6 +36,9 @@ public:
 
     std::shared_ptr<PlayerItem> currentItem() const;
     void replaceCurrentItem(std::shared_ptr<PlayerItem> item);
+    // Calls `done` with whether the current item got ready to start at once (Player::preroll):
+    // on the engine's thread, or on the caller's when there is nothing to ready.
+    void preroll(std::function<void(bool)> done);
     void play();
     void pause();
     float rate() const;
@@ -52,10 +57,14 @@ private:
     // Shows `frame` at the size the screen draws it, and keeps it for a change of that size.
     void show(capture::FramePtr frame);
     void finishItem();
+    // Answers the prerolls waiting once the current item is loaded at the time asked for.
+    void completePrerolls();
     std::chrono::milliseconds nextWait(bool playing) const;
     // After the output interrupted the sound.
     void interrupted();
     void startTimeWhenReady();
+    // Answers false to the prerolls waiting.
+    void abandonPrerolls();
 
     std::shared_ptr<PlaybackClock> clock_ = std::make_shared<PlaybackClock>();
     std::shared_ptr<PlayerFrames> frames_ = std::make_shared<PlayerFrames>();
@@ -72,6 +81,7 @@ private:
     std::optional<double> pendingSeek_;
     float rate_ = 0;
     bool ready_ = false;  // the thread has loaded the current item
+    std::vector<std::function<void(bool)>> prerolls_;
 
     // The engine's thread alone uses these.
     struct Picture {

@@ -4,9 +4,14 @@
 
 namespace ui {
 
+// When a scroll view draws its indicator: for a moment after the content moves, or all the
+// time the content is longer than the view (so a reader sees that there is more).
+enum class ScrollIndicatorVisibility { whileMoving, whileScrollable };
+
 struct ScrollOptions {
     Axis axis = Axis::vertical;
     bool showsIndicators = true;
+    ScrollIndicatorVisibility indicatorVisibility = ScrollIndicatorVisibility::whileMoving;
 };
 
 // Content larger than the view, moved by dragging or the mouse wheel. The content is offered

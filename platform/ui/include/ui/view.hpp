@@ -175,6 +175,9 @@ public:
     // The view takes the keyboard focus when it is tapped (the binding becomes true) and lets
     // go of it when another view takes it or the focus is resigned (false).
     View focused(Binding<bool> isFocused) const;
+    // Runs `action` when Escape is pressed while this is the front-most view with such an
+    // action in the front layer (before that layer, a sheet or an alert, would close).
+    View onExitCommand(std::function<void()> action) const;
 
     // ---- Lifecycle
 
