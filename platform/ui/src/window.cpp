@@ -36,6 +36,12 @@ constexpr double wheelStep = 40;
 constexpr auto frameInterval = std::chrono::milliseconds(16);
 // Time the main actor's queue may take between two frames.
 constexpr auto queueBudget = std::chrono::milliseconds(8);
+// How long the loop waits for input before it looks at the main actor's queue again (work
+// posted there from other threads does not wake it)...
+constexpr auto pollInterval = std::chrono::milliseconds(10);
+// ...and once nothing has happened for a while: input still wakes it at once.
+constexpr auto restingPollInterval = std::chrono::milliseconds(50);
+constexpr auto restAfter = std::chrono::milliseconds(250);
 
 // Whether SDL's video driver shows windows on a screen. SDL falls back to its drivers without
 // one (offscreen, dummy, evdev) when no display answers; they count only when SDL_VIDEODRIVER
@@ -94,6 +100,8 @@ struct Window::State {
     std::uint64_t frames = 0;
     // When the screen was last brought up to date, on its clock.
     std::optional<concurrency::TimePoint> lastFrameOnScreenClock;
+    // When the loop last had something to do: input, work for the main actor, a drawing.
+    std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
 
     Point toPoints(int x, int y) const { return {x / options.scale, y / options.scale}; }
 
@@ -167,6 +175,7 @@ struct Window::State {
         cairo_surface_flush(picture->surface());
         if (!show(changed)) return;
         ++frames;
+        lastActivity = std::chrono::steady_clock::now();
     }
 
     // Copies the changed rectangles of the picture into the window's surface and has them shown.
@@ -283,9 +292,11 @@ graphics::Bitmap Window::lastFrame() const {
 
 void Window::close() { state_->open = false; }
 
-bool Window::runOnce(std::chrono::milliseconds wait) {
+bool Window::runOnce(std::optional<std::chrono::milliseconds> maximumWait) {
     State& state = *state_;
     if (!state.open) return false;
+    const bool resting = std::chrono::steady_clock::now() - state.lastActivity > restAfter;
+    auto wait = maximumWait.value_or(resting ? restingPollInterval : pollInterval);
     if (const auto due = state.frameDue()) {
         // Rounded up: woken a little early, the loop would find nothing due and turn again.
         const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - state.screen->now());
@@ -295,9 +306,10 @@ bool Window::runOnce(std::chrono::milliseconds wait) {
     if (SDL_WaitEventTimeout(&event, static_cast<int>(wait.count()))) {
         state.handle(event);
         while (state.open && SDL_PollEvent(&event)) state.handle(event);
+        state.lastActivity = std::chrono::steady_clock::now();
     }
     if (!state.open) return false;
-    concurrency::MainActor::shared().runFor(queueBudget);
+    if (concurrency::MainActor::shared().runFor(queueBudget) > 0) state.lastActivity = std::chrono::steady_clock::now();
     if (state.screen->needsUpdate()) state.screen->update();
     if (const auto due = state.frameDue(); due && *due <= state.screen->now()) state.present();
     return state.open;
