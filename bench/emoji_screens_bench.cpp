@@ -1,6 +1,7 @@
-// Frame time of the sound board while it scrolls, at scale 2, as the window draws it: each frame
-// turns the wheel over the grid (down through the whole catalogue and back), brings the screen
-// up to date (lazy rows come and go) and draws all of it, the grid's shadow included.
+// Frame time of the sound board while it scrolls, at scale 2: each frame turns the wheel over the
+// grid (down through the whole catalogue and back), brings the screen up to date (lazy rows come and
+// go) and draws all of it, the grid's shadow included (argument 0), or what changed since the last
+// frame (argument 1, as the window draws its frames).
 // Reported: the median and the 95th percentile of the frame times; the target median is under
 // 8 ms on one core (run under `taskset -c 0`).
 #include <benchmark/benchmark.h>
@@ -43,4 +44,4 @@ void BM_SoundBoardScrollFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SoundBoardScrollFrame)->Unit(benchmark::kMillisecond)->Iterations(720);
+BENCHMARK(BM_SoundBoardScrollFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(720);

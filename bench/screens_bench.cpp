@@ -1,6 +1,7 @@
-// Frame times of the first screens at scale 2, as the window draws them: the splash with its four
-// Lottie views animating (time moves on by a 60 Hz frame each time), and the info popup with a long
-// text scrolled a little each frame. Each frame brings the screen up to date and draws all of it.
+// Frame times of the first screens at scale 2: the splash with its four Lottie views animating
+// (time moves on by a 60 Hz frame each time), and the info popup with a long text scrolled a little
+// each frame. Each frame brings the screen up to date and draws all of it (argument 0) or what
+// changed since the last frame (argument 1, as the window draws its frames).
 // Reported: the median and the 95th percentile of the frame times; the target median is under
 // 8 ms on one core (run under `taskset -c 0`).
 #include <benchmark/benchmark.h>
@@ -55,5 +56,5 @@ void BM_TextPopupFrame(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(BM_SplashFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
-BENCHMARK(BM_TextPopupFrame)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_SplashFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(600);
+BENCHMARK(BM_TextPopupFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(600);

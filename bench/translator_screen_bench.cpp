@@ -2,8 +2,9 @@
 // real model and devices: while it records (pet mode, the camera on with a 1280 × 720 lavfi
 // picture, the waveform looping, the progress arc moving) and while the result movie plays.
 // Each frame runs the main actor's queue (the model's updates, the camera's and the player's
-// pictures), brings the screen up to date and draws all of it; frames are paced at 60 per
-// second, the wait left out of the time. Reported: the median and the 95th percentile of the
+// pictures), brings the screen up to date and draws all of it (argument 0) or what changed since
+// the last frame (argument 1, as the window draws its frames); frames are paced at 60 per second,
+// the wait left out of the time. Reported: the median and the 95th percentile of the
 // frame times; the target median is under 8 ms on one core (run under `taskset -c 0`).
 #include <benchmark/benchmark.h>
 
@@ -109,6 +110,7 @@ struct Setting {
     // each one, untimed.
     void measure(benchmark::State& state, const std::function<void()>& beforeFrame) {
         graphics::Bitmap bitmap(static_cast<int>(393 * scale), static_cast<int>(852 * scale));
+        const bool changesOnly = state.range(0) != 0;
         std::vector<double> milliseconds;
         auto next = Clock::now();
         for (auto _ : state) {
@@ -120,7 +122,11 @@ struct Setting {
             screen->update();
             graphics::Canvas canvas(bitmap);
             canvas.scale(scale, scale);
-            screen->draw(canvas);
+            if (changesOnly) {
+                screen->drawChanges(canvas);
+            } else {
+                screen->draw(canvas);
+            }
             benchmark::DoNotOptimize(bitmap.data());
             milliseconds.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
         }
@@ -159,11 +165,12 @@ void BM_TranslatorScreenPlaybackFrame(benchmark::State& state) {
         // The result is a few seconds long: it starts again when it ends.
         if (!shared.model->isPlaying().get()) shared.model->play();
     });
-    settingSlot().reset();
+    if (state.range(0) != 0) settingSlot().reset();
 }
 
 }  // namespace
 
 // Recording for 6 s, then the result of that recording for 6 s.
-BENCHMARK(BM_TranslatorScreenRecordingFrame)->Unit(benchmark::kMillisecond)->Iterations(360);
-BENCHMARK(BM_TranslatorScreenPlaybackFrame)->Unit(benchmark::kMillisecond)->Iterations(360);
+// The last case ends the setting.
+BENCHMARK(BM_TranslatorScreenRecordingFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(360);
+BENCHMARK(BM_TranslatorScreenPlaybackFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(360);

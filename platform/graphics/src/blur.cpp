@@ -41,6 +41,13 @@ void boxLine(const std::uint8_t* source, std::uint8_t* target, int count, int ra
 
 }  // namespace
 
+int blurReach(double sigma) {
+    if (sigma <= 0) return 0;
+    int reach = 0;
+    for (int boxWidth : boxWidths(sigma)) reach += (boxWidth - 1) / 2;
+    return reach;
+}
+
 void blurAlpha(std::uint8_t* pixels, int width, int height, int stride, double sigma) {
     if (sigma <= 0 || width <= 0 || height <= 0) return;
     const std::size_t longest = static_cast<std::size_t>(std::max(width, height));

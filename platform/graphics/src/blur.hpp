@@ -8,6 +8,8 @@ namespace graphics::detail {
 // come close to a Gaussian of standard deviation `sigma` pixels. Outside the image is
 // transparent.
 void blurAlpha(std::uint8_t* pixels, int width, int height, int stride, double sigma);
+// How many pixels away from a pixel blurAlpha() with `sigma` can still change a value.
+int blurReach(double sigma);
 
 // Enlarges an 8-bit alpha image `factor` times with linear interpolation between the centres of
 // its pixels (edges held): `target` is `targetWidth` × `targetHeight`, at most the source's size

@@ -55,6 +55,13 @@ Rect outwardToPixels(const Rect& rect) {
     return {left, top, std::ceil(rect.maxX()) - left, std::ceil(rect.maxY()) - top};
 }
 
+// Grows a rectangle of whole pixels so that its origin lies on a grid of `step` pixels.
+Rect alignedOutward(const Rect& rect, int step) {
+    if (step <= 1 || rect.isEmpty()) return rect;
+    const double left = std::floor(rect.minX() / step) * step, top = std::floor(rect.minY() / step) * step;
+    return {left, top, rect.maxX() - left, rect.maxY() - top};
+}
+
 // A cleared picture for the work of a shadow: the content drawn once, and the blurred mask at
 // full size. Its memory is kept for the next shadow of the same size on this thread, so a shadow
 // drawn at every frame does not map and fault in fresh memory at every frame; a shadow drawn
@@ -134,6 +141,19 @@ void Canvas::clip(const Rect& rect) {
     cairo_new_path(context_);
     cairo_rectangle(context_, rect.x(), rect.y(), rect.width(), rect.height());
     cairo_clip(context_);
+}
+
+void Canvas::clipToPixels(const std::vector<Rect>& rects) {
+    cairo_matrix_t matrix;
+    cairo_get_matrix(context_, &matrix);
+    cairo_identity_matrix(context_);
+    cairo_new_path(context_);
+    for (const Rect& rect : rects) {
+        const Rect pixels = outwardToPixels(rect);
+        if (!pixels.isEmpty()) cairo_rectangle(context_, pixels.x(), pixels.y(), pixels.width(), pixels.height());
+    }
+    cairo_clip(context_);
+    cairo_set_matrix(context_, &matrix);
 }
 
 void Canvas::fill(const Path& path, const Paint& paint, FillRule rule, std::optional<Rect> paintFrame) {
@@ -233,15 +253,23 @@ void Canvas::drawWithShadow(const Shadow& shadow, const std::function<void(Canva
     double offsetX = shadow.offset.x, offsetY = shadow.offset.y;
     cairo_user_to_device_distance(context_, &offsetX, &offsetY);
     const double sigma = std::max(0.0, shadow.radius) / 2 * pixelScale();
-    const double margin = std::ceil(3 * sigma) + 1;
+    // A wide blur is made at a fraction of the resolution and stretched back smoothly: it
+    // looks the same and costs a fraction of the work. Narrow blurs keep every pixel.
+    const int reduction = std::clamp(static_cast<int>(sigma / 4), 1, 8);
+    // How far ink casts its blurred shadow, the stretching back included: the picture holds
+    // every pixel of ink whose shadow can reach what shows.
+    const double margin = (detail::blurReach(sigma / reduction) + 1) * reduction + 1;
 
     // The picture needs the ink that shows, and the ink whose blurred shadow can reach the clip.
     const Rect shown = ink.intersection(clip);
     const Rect casting = ink.insetBy(-margin, -margin)
                              .intersection(clip.offsetBy(-offsetX, -offsetY).insetBy(-margin, -margin));
-    const Rect region = outwardToPixels(shown.isEmpty() ? casting
-                                        : casting.isEmpty() ? shown
-                                                            : shown.unionWith(casting));
+    // The reduced picture's pixels lie on a grid fixed on the surface, so that a part of the
+    // surface drawn on its own (a smaller clip) gets exactly the shadow a whole drawing gives it.
+    const Rect region = alignedOutward(outwardToPixels(shown.isEmpty() ? casting
+                                                       : casting.isEmpty() ? shown
+                                                                           : shown.unionWith(casting)),
+                                       reduction);
     if (region.isEmpty()) return;
     const int width = static_cast<int>(region.width()), height = static_cast<int>(region.height());
 
@@ -253,9 +281,6 @@ void Canvas::drawWithShadow(const Shadow& shadow, const std::function<void(Canva
     }
 
     if (!casting.isEmpty()) {
-        // A wide blur is made at a fraction of the resolution and stretched back smoothly: it
-        // looks the same and costs a fraction of the work. Narrow blurs keep every pixel.
-        const int reduction = std::clamp(static_cast<int>(sigma / 4), 1, 8);
         SurfacePointer mask(cairo_image_surface_create(CAIRO_FORMAT_A8, (width + reduction - 1) / reduction,
                                                        (height + reduction - 1) / reduction));
         {

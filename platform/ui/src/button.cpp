@@ -1,3 +1,4 @@
+#include "fingerprint.hpp"
 #include "input.hpp"
 #include "modifier.hpp"
 #include "ui/button.hpp"
@@ -27,9 +28,14 @@ public:
             return;
         }
         context.canvas.drawGroup(pressedOpacity, [&](graphics::Canvas& canvas) {
-            DrawContext inner{canvas, context.now};
+            DrawContext inner{canvas, context.now, context.damage};
             ModifierBehavior::draw(node, inner);
         });
+    }
+    void snapshot(Node& node, Snapshot& snapshot) override {
+        Snapshot::Saver saver(snapshot);
+        if (pressed_) snapshot.group(Fingerprint().add(pressedOpacity).value());
+        ModifierBehavior::snapshot(node, snapshot);
     }
     double contentOpacity(const Node&, concurrency::TimePoint) const override { return pressed_ ? pressedOpacity : 1; }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "fingerprint.hpp"
 #include "modifier.hpp"
 #include "ui/shapes.hpp"
 
@@ -29,17 +30,29 @@ public:
     void draw(Node& node, DrawContext& context) override {
         const auto transform = contentTransform(node, context.now);
         const double opacity = contentOpacity(node, context.now);
-        if (opacity <= 0) return;
+        // Faded out or scaled to nothing (a transform without an inverse would leave the
+        // canvas unable to draw anything more).
+        if (opacity <= 0 || (transform && !transform->inverted())) return;
         graphics::CanvasStateSaver saver(context.canvas);
         if (transform) context.canvas.concatenate(*transform);
         if (opacity < 1) {
             context.canvas.drawGroup(opacity, [&](graphics::Canvas& canvas) {
-            DrawContext inner{canvas, context.now};
-            ModifierBehavior::draw(node, inner);
-        });
+                DrawContext inner{canvas, context.now, context.damage};
+                ModifierBehavior::draw(node, inner);
+            });
         } else {
             ModifierBehavior::draw(node, context);
         }
+    }
+
+    void snapshot(Node& node, Snapshot& snapshot) override {
+        const auto transform = contentTransform(node, snapshot.now());
+        const double opacity = contentOpacity(node, snapshot.now());
+        if (opacity <= 0 || (transform && !transform->inverted())) return;
+        Snapshot::Saver saver(snapshot);
+        if (transform) snapshot.concatenate(*transform);
+        if (opacity < 1) snapshot.group(Fingerprint().add(opacity).value());
+        ModifierBehavior::snapshot(node, snapshot);
     }
 
     Node* hitTest(Node& node, Point point, concurrency::TimePoint now) override {
@@ -190,6 +203,12 @@ public:
         context.canvas.clip(outline(node, context.now));
         ModifierBehavior::draw(node, context);
     }
+    void snapshot(Node& node, Snapshot& snapshot) override {
+        const graphics::Path path = outline(node, snapshot.now());
+        Snapshot::Saver saver(snapshot);
+        snapshot.clip(path.boundingRect(), Fingerprint().add(path).value());
+        ModifierBehavior::snapshot(node, snapshot);
+    }
     Node* hitTest(Node& node, Point point, concurrency::TimePoint now) override {
         if (!outline(node, now).contains(point)) return nullptr;
         return ModifierBehavior::hitTest(node, point, now);
@@ -257,6 +276,16 @@ public:
         cairo_pattern_destroy(maskPattern);
         cairo_pattern_destroy(drawn);
     }
+    void snapshot(Node& node, Snapshot& snapshot) override {
+        Node* content = child(node, 0);
+        Node* mask = child(node, 1);
+        if (!content || !mask) return;
+        // Each part changes the result where it lies: the content's look, the mask's coverage.
+        Snapshot::Saver saver(snapshot);
+        snapshot.group(Fingerprint().add(node.serial()).value());
+        content->snapshot(snapshot);
+        mask->snapshot(snapshot);
+    }
 
     Node* hitTest(Node& node, Point point, concurrency::TimePoint now) override {
         Node* content = child(node, 0);
@@ -289,11 +318,22 @@ public:
 class ShadowBehavior final : public ModifierBehavior {
 public:
     void draw(Node& node, DrawContext& context) override {
-        context.canvas.drawWithShadow(node.elementAs<ShadowElement>().shadow,
-                                      [&](graphics::Canvas& canvas) {
-            DrawContext inner{canvas, context.now};
+        context.canvas.drawWithShadow(node.elementAs<ShadowElement>().shadow, [&](graphics::Canvas& canvas) {
+            DrawContext inner{canvas, context.now, context.damage};
             ModifierBehavior::draw(node, inner);
         });
+    }
+    void snapshot(Node& node, Snapshot& snapshot) override {
+        const graphics::Shadow& shadow = node.elementAs<ShadowElement>().shadow;
+        if (shadow.color.alpha <= 0) {
+            ModifierBehavior::snapshot(node, snapshot);
+            return;
+        }
+        Snapshot::Saver saver(snapshot);
+        // The blur reaches about three halves of the radius, and a few pixels more.
+        snapshot.shadow(shadow.offset, 1.6 * std::max(0.0, shadow.radius) + 4,
+                        Fingerprint().add(shadow.color).add(shadow.radius).value());
+        ModifierBehavior::snapshot(node, snapshot);
     }
     std::string kindName() const override { return "shadow"; }
 };
@@ -310,7 +350,7 @@ class CompositingGroupBehavior final : public ModifierBehavior {
 public:
     void draw(Node& node, DrawContext& context) override {
         context.canvas.drawGroup(1, [&](graphics::Canvas& canvas) {
-            DrawContext inner{canvas, context.now};
+            DrawContext inner{canvas, context.now, context.damage};
             ModifierBehavior::draw(node, inner);
         });
     }

@@ -1,3 +1,4 @@
+#include "fingerprint.hpp"
 #include "node.hpp"
 #include "ui/image.hpp"
 
@@ -26,6 +27,7 @@ public:
         node.reconcileChildren({});
         const auto& description = *node.elementAs<ImageElement>().description;
         resizable_ = description.resizable;
+        const auto previous = image_;
         if (description.image) {
             image_ = description.image;
             name_.clear();
@@ -35,6 +37,7 @@ public:
             image_ = graphics::Image::named(name_);
             loaded_ = true;
         }
+        if (!(image_ == previous)) ++look_;
     }
 
     Size sizeThatFits(Node&, ProposedSize proposal) override {
@@ -46,6 +49,10 @@ public:
         const Rect frame = node.presentedFrame(context.now);
         if (frame.isEmpty()) return;
         context.canvas.drawImage(*image_, frame);
+    }
+    std::optional<DrawnContent> drawnContent(const Node& node, concurrency::TimePoint now) const override {
+        if (!image_) return std::nullopt;
+        return DrawnContent{node.presentedFrame(now), Fingerprint().add(look_).value()};
     }
     bool hitsContent(const Node& node, Point point, concurrency::TimePoint now) const override {
         return image_ && node.presentedFrame(now).contains(point);
@@ -59,6 +66,8 @@ private:
     std::optional<graphics::Image> image_;
     bool resizable_ = false;
     bool loaded_ = false;
+    // Changes with the picture shown.
+    std::uint64_t look_ = 0;
 };
 
 std::unique_ptr<Behavior> ImageElement::makeBehavior() const { return std::make_unique<ImageBehavior>(); }

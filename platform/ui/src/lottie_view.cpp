@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "fingerprint.hpp"
 #include "graphics/lottie.hpp"
 #include "node.hpp"
 #include "ui/lottie_view.hpp"
@@ -45,8 +46,31 @@ public:
     bool hitsContent(const Node& node, Point point, concurrency::TimePoint now) const override {
         return !animation_.isEmpty() && node.presentedFrame(now).contains(point);
     }
+    std::optional<DrawnContent> drawnContent(const Node& node, concurrency::TimePoint now) const override {
+        if (animation_.isEmpty()) return std::nullopt;
+        return DrawnContent{node.presentedFrame(now),
+                            Fingerprint().add(std::string_view(name_)).add(animation_.frameAt(progress(now))).value()};
+    }
     bool isAnimating(const Node& node, concurrency::TimePoint) const override {
         return playback_.mode == LottiePlayback::Mode::looping && !animation_.isEmpty() && node.isActive();
+    }
+    // The animation has frames of its own: the picture changes only when the next one is due.
+    concurrency::TimePoint nextFrame(const Node&, concurrency::TimePoint now) const override {
+        const double rate = animation_.frameRate();
+        if (!(rate > 0)) return now;
+        const auto frameTime = std::chrono::duration<double>(1 / rate);
+        const int shown = animation_.frameAt(progress(now));
+        auto later = [&](double frames) {
+            return now + std::chrono::duration_cast<concurrency::Duration>(frameTime * frames);
+        };
+        if (animation_.frameAt(progress(later(1))) == shown) return later(1);
+        // The change lies within the next frame's time: find it to a small fraction of it.
+        double unchanged = 0, changed = 1;
+        for (int step = 0; step < 12; ++step) {
+            const double middle = (unchanged + changed) / 2;
+            (animation_.frameAt(progress(later(middle))) == shown ? unchanged : changed) = middle;
+        }
+        return later(changed);
     }
 
     std::string kindName() const override { return "LottieView"; }

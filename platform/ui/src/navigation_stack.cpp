@@ -87,7 +87,9 @@ public:
         }
     }
 
-    void draw(Node& node, DrawContext& context) override {
+    // The pages drawn, back to front: the top one, those leaving, and the one below while the
+    // top one comes in.
+    static std::vector<Node*> drawnPages(const Node& node) {
         Node* shown = top(node);
         Node* below = nullptr;
         for (const auto& child : node.children()) {
@@ -95,9 +97,18 @@ public:
             if (!child->isRemoving()) below = child.get();
         }
         const bool entering = shown && shown->transitionRun() && !shown->transitionRun()->removing;
+        std::vector<Node*> pages;
         for (const auto& child : node.children()) {
-            if (child.get() == shown || child->isRemoving() || (entering && child.get() == below)) child->draw(context);
+            if (child.get() == shown || child->isRemoving() || (entering && child.get() == below)) pages.push_back(child.get());
         }
+        return pages;
+    }
+
+    void draw(Node& node, DrawContext& context) override {
+        for (Node* child : drawnPages(node)) child->draw(context);
+    }
+    void snapshot(Node& node, Snapshot& snapshot) override {
+        for (Node* child : drawnPages(node)) child->snapshot(snapshot);
     }
 
     Node* hitTest(Node& node, Point point, concurrency::TimePoint now) override {

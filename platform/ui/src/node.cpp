@@ -6,6 +6,7 @@
 #include <variant>
 
 #include "concurrency/main_actor.hpp"
+#include "fingerprint.hpp"
 #include "modifier.hpp"
 #include "transition_effects.hpp"
 #include "ui/detail/component.hpp"
@@ -47,6 +48,11 @@ void Behavior::draw(Node& node, DrawContext& context) {
 
 void Behavior::drawContent(Node&, DrawContext&) {}
 
+void Behavior::snapshot(Node& node, Snapshot& snapshot) {
+    if (auto content = drawnContent(node, snapshot.now())) snapshot.note(node.serial(), 0, content->rect, content->key);
+    for (const auto& child : node.children()) child->snapshot(snapshot);
+}
+
 Node* Behavior::hitTest(Node& node, Point point, concurrency::TimePoint now) {
     const auto& children = node.children();
     for (auto child = children.rbegin(); child != children.rend(); ++child) {
@@ -67,7 +73,8 @@ Node::Node(Screen& screen, Node* parent, std::shared_ptr<const Element> element)
       depth_(parent ? parent->depth_ + 1 : 0),
       element_(std::move(element)),
       behavior_(element_->makeBehavior()),
-      handle_(std::make_shared<NodeHandle>(NodeHandle{this})) {}
+      handle_(std::make_shared<NodeHandle>(NodeHandle{this})),
+      serial_(newDrawingSerial()) {}
 
 Node::~Node() {
     handle_->node = nullptr;
@@ -146,6 +153,7 @@ void Node::reconcileChildren(const std::vector<View>& views) {
     std::vector<std::unique_ptr<Node>> next;
     next.reserve(views.size());
     position = 0;
+    std::optional<std::size_t> lastTaken;
     for (const View& view : views) {
         const ViewID* id = explicitID(*view.element());
         ChildKey key = id ? ChildKey(id->text()) : ChildKey(position++);
@@ -153,6 +161,8 @@ void Node::reconcileChildren(const std::vector<View>& views) {
         if (found != byKey.end() && !taken[found->second] &&
             previous[found->second]->element_->canUpdate(*view.element())) {
             taken[found->second] = true;
+            if (lastTaken && found->second < *lastTaken) ++childOrder_;
+            lastTaken = found->second;
             auto child = std::move(previous[found->second]);
             child->update(view.element());
             next.push_back(std::move(child));
@@ -323,8 +333,10 @@ void Node::place(const Rect& frame, const LayoutContext& context) {
         const auto& transaction = updatedNow ? updateTransaction_ : screen_.passTransaction();
         frame_.set(frame, animationOf(transaction), screen_.now());
     }
-    laidOut_ = true;
+    // Content a node makes while it is placed the first time (a geometry reader's) comes with
+    // the node, not into a shown screen: laid out counts from the end of the first placement.
     behavior_->placeChildren(*this, context);
+    laidOut_ = true;
     behavior_->didLayout(*this);
 }
 
@@ -370,21 +382,62 @@ std::optional<Axis> Node::enclosingStackAxis() const {
 
 void Node::draw(DrawContext& context) {
     if (!laidOut_) return;
+    // Drawing part of the screen: what painted nothing there at this drawing's snapshot stays.
+    if (context.damage && snapshotPass_ == screen_.snapshotPass() &&
+        (!drawnBounds_ || !context.damage->intersects(*drawnBounds_))) {
+        return;
+    }
     if (!transitionRun_) {
         behavior_->draw(*this, context);
         return;
     }
     const TransitionState state = transitionState(*transitionRun_, presentedFrame(context.now), context.now);
-    if (state.opacity <= 0) return;
+    // Faded out or shrunk to nothing (a transform without an inverse would leave the canvas
+    // unable to draw anything more).
+    if (state.opacity <= 0 || !state.transform.inverted()) return;
     graphics::CanvasStateSaver saver(context.canvas);
     if (!state.transform.isIdentity()) context.canvas.concatenate(state.transform);
     if (state.opacity < 1) {
         context.canvas.drawGroup(state.opacity, [&](graphics::Canvas& canvas) {
-            DrawContext inner{canvas, context.now};
+            DrawContext inner{canvas, context.now, context.damage};
             behavior_->draw(*this, inner);
         });
     } else {
         behavior_->draw(*this, context);
+    }
+}
+
+void Node::snapshot(Snapshot& snapshot) {
+    snapshotPass_ = screen_.snapshotPass();
+    drawnBounds_.reset();
+    if (!laidOut_) return;
+    const auto around = snapshot.takeBounds();
+    {
+        Snapshot::Saver saver(snapshot);
+        if (childOrder_ != 0) snapshot.group(Fingerprint(childOrder_).add(serial_).value());
+        if (!transitionRun_) {
+            behavior_->snapshot(*this, snapshot);
+        } else {
+            const TransitionState state = transitionState(*transitionRun_, presentedFrame(snapshot.now()), snapshot.now());
+            if (state.opacity > 0 && state.transform.inverted()) {
+                if (!state.transform.isIdentity()) snapshot.concatenate(state.transform);
+                if (state.opacity < 1) snapshot.group(Fingerprint().add(state.opacity).value());
+                behavior_->snapshot(*this, snapshot);
+            }
+        }
+    }
+    drawnBounds_ = snapshot.takeBounds();
+    snapshot.addBounds(around);
+    snapshot.addBounds(drawnBounds_);
+}
+
+void Node::setNeedsDisplay() {
+    // Where it painted last; anything else about it (a move, a first drawing) the next
+    // snapshot finds by itself.
+    if (drawnBounds_) {
+        screen_.setNeedsDisplay(*drawnBounds_);
+    } else {
+        screen_.setNeedsDisplay();
     }
 }
 
@@ -427,6 +480,18 @@ bool Node::isAnimating(concurrency::TimePoint now) const {
     if (transitionRun_ && !transitionRun_->clock.isFinished(now)) return true;
     if (behavior_->isAnimating(*this, now)) return true;
     return std::any_of(children_.begin(), children_.end(), [now](const auto& child) { return child->isAnimating(now); });
+}
+
+std::optional<concurrency::TimePoint> Node::nextFrame(concurrency::TimePoint now) const {
+    if (frame_.isAnimating(now) || (transitionRun_ && !transitionRun_->clock.isFinished(now))) return now;
+    std::optional<concurrency::TimePoint> next;
+    if (behavior_->isAnimating(*this, now)) next = behavior_->nextFrame(*this, now);
+    for (const auto& child : children_) {
+        if (next && *next <= now) break;
+        const auto childNext = child->nextFrame(now);
+        if (childNext && (!next || *childNext < *next)) next = childNext;
+    }
+    return next;
 }
 
 void Node::settleAnimations(concurrency::TimePoint now) {

@@ -12,7 +12,9 @@
 #include "concurrency/cancellable.hpp"
 #include "concurrency/clock.hpp"
 #include "concurrency/transaction.hpp"
+#include "damage.hpp"
 #include "graphics/canvas.hpp"
+#include "snapshot.hpp"
 #include "ui/detail/element.hpp"
 #include "ui/environment.hpp"
 #include "ui/geometry.hpp"
@@ -34,6 +36,16 @@ struct LayoutContext {
 struct DrawContext {
     graphics::Canvas& canvas;
     concurrency::TimePoint now;
+    // While only part of the screen is drawn again: that part. Nodes whose pieces all lie
+    // outside it are skipped.
+    const Damage* damage = nullptr;
+};
+
+// What a node's own content paints: the rectangle it covers (the node's layout space) and a
+// key of everything its look depends on besides where it is drawn.
+struct DrawnContent {
+    Rect rect;
+    std::uint64_t key = 0;
 };
 
 // A handle that outlives its node: null once the node is gone.
@@ -69,6 +81,13 @@ public:
     // Drawing: the node's own content, then its children, at node.presentedFrame().
     virtual void draw(Node& node, DrawContext& context);
     virtual void drawContent(Node& node, DrawContext& context);
+    // Notes what draw() paints, through the same effects, without painting; a behaviour that
+    // draws in its own way mirrors it here. The default mirrors the default draw().
+    virtual void snapshot(Node& node, Snapshot& snapshot);
+    // What drawContent() paints at `now`; none when it paints nothing.
+    virtual std::optional<DrawnContent> drawnContent(const Node&, concurrency::TimePoint) const {
+        return std::nullopt;
+    }
     // Input: the front-most node whose drawn content lies under `point` (screen coordinates,
     // before this node's own effects).
     virtual Node* hitTest(Node& node, Point point, concurrency::TimePoint now);
@@ -84,6 +103,9 @@ public:
     // Modifiers of the environment passed to the children.
     virtual void modifyEnvironment(Environment&) const {}
     virtual bool isAnimating(const Node&, concurrency::TimePoint) const { return false; }
+    // While it animates: when the node next looks different. Now for a smooth change (a frame
+    // at every turn of the frame loop); later for an animation with frames of its own.
+    virtual concurrency::TimePoint nextFrame(const Node&, concurrency::TimePoint now) const { return now; }
     // Drops animations that are over (after the frame at `now` was drawn).
     virtual void settleAnimations(Node&, concurrency::TimePoint) {}
 
@@ -192,6 +214,15 @@ public:
     // ---- Drawing and input
 
     void draw(DrawContext& context);
+    // Notes what draw() paints (see Snapshot) and keeps the bounds of the subtree's pieces.
+    void snapshot(Snapshot& snapshot);
+    // The screen rectangle that holds all the subtree painted at the last snapshot, if anything.
+    const std::optional<Rect>& drawnBounds() const { return drawnBounds_; }
+    // A number of the node's own, for the pieces it paints.
+    std::uint64_t serial() const { return serial_; }
+    // Has the node's area drawn again at the next frame, whether or not anything about it
+    // seems to have changed (a new picture in the same bitmap).
+    void setNeedsDisplay();
     Node* hitTest(Point point, concurrency::TimePoint now);
     // The transform from this node's layout space to the screen, with the effects of its
     // ancestors (and of the node itself when `includingSelf`).
@@ -203,6 +234,8 @@ public:
     bool isRemoving() const { return removing_; }
     const std::optional<TransitionRun>& transitionRun() const { return transitionRun_; }
     bool isAnimating(concurrency::TimePoint now) const;
+    // When the subtree next needs a frame for its animations; none while nothing animates.
+    std::optional<concurrency::TimePoint> nextFrame(concurrency::TimePoint now) const;
     // Drops finished animations and removed children whose transition is over.
     void settleAnimations(concurrency::TimePoint now);
 
@@ -248,6 +281,13 @@ private:
     bool removing_ = false;
     std::optional<TransitionRun> transitionRun_;
     bool active_ = false;
+
+    std::uint64_t serial_;
+    // Changes when the children that stay are put in another order: what they paint over
+    // each other changes.
+    std::uint64_t childOrder_ = 0;
+    std::optional<Rect> drawnBounds_;
+    std::uint64_t snapshotPass_ = 0;
 };
 
 // The style a text node is set in (the environment's text settings for other nodes).

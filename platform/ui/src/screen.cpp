@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include <cairo.h>
+
 #include "concurrency/main_actor.hpp"
+#include "fingerprint.hpp"
 #include "foundation/logger.hpp"
 #include "input.hpp"
 #include "modifier.hpp"
@@ -96,6 +99,7 @@ Node* nodeOf(const std::shared_ptr<NodeHandle>& handle) { return handle ? handle
 
 // One tree of views on the screen: the root, or a presentation over it.
 struct Screen::Layer {
+    std::uint64_t serial = detail::newDrawingSerial();
     Presentation::Kind kind = Presentation::Kind::cover;
     bool isRoot = false;
     const void* owner = nullptr;
@@ -173,8 +177,10 @@ concurrency::TimePoint Screen::now() const { return concurrency::Clock::shared()
 
 // ---- Updates
 
+void Screen::markChanged() { needsDisplay_ = true; }
+
 void Screen::scheduleUpdate() {
-    needsDisplay_ = true;
+    markChanged();
     if (updateScheduled_ || updating_) return;
     updateScheduled_ = true;
     std::weak_ptr<bool> alive = alive_;
@@ -199,6 +205,8 @@ bool Screen::needsUpdate() const {
 void Screen::update() {
     if (updating_) return;
     updating_ = true;
+    // An update with nothing to do changes nothing on the screen.
+    const bool hasWork = needsUpdate();
     settle();
     for (int round = 0; round < maximumRounds; ++round) {
         ++pass_;
@@ -214,7 +222,7 @@ void Screen::update() {
         if (round + 1 == maximumRounds) log().error("Views keep changing each other; the screen stops updating them");
     }
     ++updateCount_;
-    needsDisplay_ = true;
+    if (hasWork) markChanged();
     updating_ = false;
 }
 
@@ -367,7 +375,28 @@ bool Screen::isAnimatingAt(concurrency::TimePoint time) const {
 
 bool Screen::needsDisplay() const { return needsDisplay_ || drewUnfinishedAnimation_ || isAnimating(); }
 
-void Screen::setNeedsDisplay() { needsDisplay_ = true; }
+std::optional<concurrency::TimePoint> Screen::nextFrameTime() const {
+    if (hasChangesToDraw()) return now();
+    return animationSchedule_;
+}
+
+bool Screen::hasChangesToDraw() const { return needsDisplay_ || !requestedAreas_.empty() || !drawnPieces_; }
+
+std::optional<concurrency::TimePoint> Screen::animationScheduleAt(concurrency::TimePoint time) const {
+    std::optional<concurrency::TimePoint> next = rootLayer_->node->nextFrame(time);
+    for (const auto& layer : presented_) {
+        const auto layerNext = layer->appearance.isAnimating(time) ? std::optional(time) : layer->node->nextFrame(time);
+        if (layerNext && (!next || *layerNext < *next)) next = layerNext;
+    }
+    return next;
+}
+
+void Screen::setNeedsDisplay() { markChanged(); }
+
+void Screen::setNeedsDisplay(const Rect& area) {
+    requestedAreas_.push_back(area);
+    markChanged();
+}
 
 void Screen::setNeedsLayout() {
     needsLayout_ = true;
@@ -376,41 +405,115 @@ void Screen::setNeedsLayout() {
 
 void Screen::draw(graphics::Canvas& canvas) {
     const auto time = now();
-    {
-        graphics::CanvasStateSaver saver(canvas);
-        canvas.clip(Rect(0, 0, metrics_.size.width, metrics_.size.height));
-        canvas.clear(graphics::Color::white());
-        detail::DrawContext context{canvas, time};
-        rootLayer_->node->draw(context);
-        for (auto& layer : presented_) {
-            const double shown = std::clamp(layer->appearance.value(time), 0.0, 1.0);
-            graphics::CanvasStateSaver layerSaver(canvas);
-            if (layer->kind == Presentation::Kind::alert) {
-                canvas.drawGroup(shown, [&](graphics::Canvas& inner) {
-                    detail::DrawContext innerContext{inner, time};
-                    layer->node->draw(innerContext);
-                });
-                continue;
-            }
-            if (layer->kind == Presentation::Kind::sheet) {
-                canvas.fill(graphics::Path::rect(Rect(0, 0, metrics_.size.width, metrics_.size.height)),
-                            graphics::Color::black(0.25 * shown));
-            }
-            const Point shift = layer->shift(metrics_, time);
-            canvas.translate(shift.x, shift.y);
-            const Rect frame = layer->frame(metrics_);
-            const auto background = layer->kind == Presentation::Kind::sheet
-                                        ? graphics::Path::roundedRect(frame.insetBy(0, 0), sheetCornerRadius)
-                                        : graphics::Path::rect(frame);
-            canvas.clip(background);
-            canvas.fill(background, graphics::Color::white());
-            layer->node->draw(context);
+    drawLayers(canvas, time, nullptr);
+    finishDrawing(time);
+}
+
+void Screen::drawLayers(graphics::Canvas& canvas, concurrency::TimePoint time, const detail::Damage* damage) {
+    graphics::CanvasStateSaver saver(canvas);
+    canvas.clip(Rect(0, 0, metrics_.size.width, metrics_.size.height));
+    canvas.clear(graphics::Color::white());
+    detail::DrawContext context{canvas, time, damage};
+    rootLayer_->node->draw(context);
+    for (auto& layer : presented_) {
+        const double shown = std::clamp(layer->appearance.value(time), 0.0, 1.0);
+        graphics::CanvasStateSaver layerSaver(canvas);
+        if (layer->kind == Presentation::Kind::alert) {
+            canvas.drawGroup(shown, [&](graphics::Canvas& inner) {
+                detail::DrawContext innerContext{inner, time, damage};
+                layer->node->draw(innerContext);
+            });
+            continue;
         }
+        if (layer->kind == Presentation::Kind::sheet) {
+            canvas.fill(graphics::Path::rect(Rect(0, 0, metrics_.size.width, metrics_.size.height)),
+                        graphics::Color::black(0.25 * shown));
+        }
+        const Point shift = layer->shift(metrics_, time);
+        canvas.translate(shift.x, shift.y);
+        const Rect frame = layer->frame(metrics_);
+        const auto background = layer->kind == Presentation::Kind::sheet
+                                    ? graphics::Path::roundedRect(frame.insetBy(0, 0), sheetCornerRadius)
+                                    : graphics::Path::rect(frame);
+        canvas.clip(background);
+        canvas.fill(background, graphics::Color::white());
+        layer->node->draw(context);
     }
+}
+
+void Screen::snapshotLayers(detail::Snapshot& snapshot) {
+    using detail::Fingerprint;
+    const auto time = snapshot.now();
+    const Rect screenRect(0, 0, metrics_.size.width, metrics_.size.height);
+    detail::Snapshot::Saver saver(snapshot);
+    snapshot.clip(screenRect, 0);
+    rootLayer_->node->snapshot(snapshot);
+    for (auto& layer : presented_) {
+        const double shown = std::clamp(layer->appearance.value(time), 0.0, 1.0);
+        detail::Snapshot::Saver layerSaver(snapshot);
+        if (layer->kind == Presentation::Kind::alert) {
+            if (shown < 1) snapshot.group(Fingerprint().add(shown).value());
+            layer->node->snapshot(snapshot);
+            continue;
+        }
+        if (layer->kind == Presentation::Kind::sheet) {
+            snapshot.note(layer->serial, 0, screenRect, Fingerprint().add(0.25 * shown).value());
+        }
+        const Point shift = layer->shift(metrics_, time);
+        snapshot.concatenate(AffineTransform::translation(shift.x, shift.y));
+        const Rect frame = layer->frame(metrics_);
+        const auto kind = static_cast<std::uint64_t>(layer->kind);
+        snapshot.clip(frame, kind);
+        snapshot.note(layer->serial, 1, frame, kind);
+        layer->node->snapshot(snapshot);
+    }
+}
+
+std::vector<Rect> Screen::drawChanges(graphics::Canvas& canvas) {
+    const auto time = now();
+    ++snapshotPass_;
+    detail::Snapshot snapshot(time);
+    snapshotLayers(snapshot);
+    auto pieces = snapshot.takePieces();
+
+    const Rect screenRect(0, 0, metrics_.size.width, metrics_.size.height);
+    detail::Damage damage;
+    if (drawnPieces_) {
+        damage = detail::differences(*drawnPieces_, pieces);
+    } else {
+        damage.add(screenRect);
+    }
+    for (const Rect& area : requestedAreas_) damage.add(area.intersection(screenRect));
+    requestedAreas_.clear();
+    drawnPieces_ = std::move(pieces);
+
+    std::vector<Rect> pixels;
+    if (!damage.isEmpty()) {
+        cairo_surface_t* target = cairo_get_target(canvas.context());
+        const bool image = cairo_surface_get_type(target) == CAIRO_SURFACE_TYPE_IMAGE;
+        constexpr int unbounded = 1 << 20;
+        pixels = damage.inPixels(canvas.transform(), image ? cairo_image_surface_get_width(target) : unbounded,
+                                 image ? cairo_image_surface_get_height(target) : unbounded);
+    }
+    if (!pixels.empty()) {
+        // Nodes are left out by the pixels drawn, which hold the damage and a little more.
+        detail::Damage drawn;
+        const auto toPoints = canvas.transform().inverted();
+        for (const Rect& rect : pixels) drawn.add(toPoints ? toPoints->apply(rect) : screenRect);
+        graphics::CanvasStateSaver saver(canvas);
+        canvas.clipToPixels(pixels);
+        drawLayers(canvas, time, &drawn);
+    }
+    finishDrawing(time);
+    return pixels;
+}
+
+void Screen::finishDrawing(concurrency::TimePoint time) {
     needsDisplay_ = false;
-    // An animation that ends before the next draw leaves nothing animating then: this draw
-    // showed an in-between state, so the next one is still due.
-    drewUnfinishedAnimation_ = isAnimatingAt(time);
+    // Worked out at the time drawn: an animation that ends before the next frame still has
+    // its finished state to show then.
+    animationSchedule_ = animationScheduleAt(time);
+    drewUnfinishedAnimation_ = animationSchedule_.has_value();
     settle();
 }
 
@@ -449,7 +552,7 @@ void Screen::pointerDown(Point point) {
         if (tap && tap->takesTaps(*node)) {
             gesture_->tapTarget = node->handle();
             tap->setPressed(*node, true);
-            needsDisplay_ = true;
+            markChanged();
             break;
         }
     }
@@ -503,15 +606,15 @@ void Screen::pointerMoved(Point point) {
         if (Node* target = nodeOf(gesture.tapTarget)) {
             dynamic_cast<detail::TapHandler&>(target->behavior()).setPressed(*target, false);
             gesture.tapTarget.reset();
-            needsDisplay_ = true;
+            markChanged();
         }
     }
     if (Node* target = nodeOf(gesture.dragTarget)) {
         dynamic_cast<detail::DragHandler&>(target->behavior()).dragChanged(*target, translation);
-        needsDisplay_ = true;
+        markChanged();
     } else if (gesture.sheetDrag && gesture.layer) {
         gesture.layer->dragOffset = std::max(0.0, translation.y);
-        needsDisplay_ = true;
+        markChanged();
     }
 }
 
@@ -532,7 +635,7 @@ void Screen::pointerUp(Point point) {
         layer->dragOffset = 0;
         if (close && layer->dismiss) concurrency::withAnimation([&] { layer->dismiss(); });
     }
-    needsDisplay_ = true;
+    markChanged();
     update();
 }
 
@@ -542,7 +645,7 @@ void Screen::scrollWheel(Point point, double dx, double dy) {
     const auto time = now();
     for (Node* node : dragHandlersAt(*layer->node, point - layer->shift(metrics_, time), time)) {
         if (dynamic_cast<detail::DragHandler&>(node->behavior()).scrollBy(*node, dx, dy)) {
-            needsDisplay_ = true;
+            markChanged();
             break;
         }
     }

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fingerprint.hpp"
 #include "input.hpp"
 #include "node.hpp"
 #include "ui/screen.hpp"
@@ -15,6 +16,7 @@ namespace {
 constexpr double indicatorSeconds = 1.0;
 constexpr double indicatorThickness = 3;
 constexpr double indicatorInset = 3;
+const graphics::Color indicatorColor = graphics::Color::black(0.35);
 
 class ScrollViewElement final : public Element {
 public:
@@ -62,6 +64,16 @@ public:
         }
         if (options_.showsIndicators && showsIndicator(context.now)) drawIndicator(node, context);
     }
+    void snapshot(Node& node, Snapshot& snapshot) override {
+        {
+            Snapshot::Saver saver(snapshot);
+            snapshot.concatenate(*contentTransform(node, snapshot.now()));
+            Behavior::snapshot(node, snapshot);
+        }
+        if (options_.showsIndicators && showsIndicator(snapshot.now())) {
+            snapshot.note(node.serial(), 1, indicatorBar(node, snapshot.now()), Fingerprint().add(indicatorColor).value());
+        }
+    }
 
     Node* hitTest(Node& node, Point point, concurrency::TimePoint now) override {
         return Behavior::hitTest(node, contentTransform(node, now)->inverted()->apply(point), now);
@@ -91,6 +103,11 @@ public:
     bool isAnimating(const Node&, concurrency::TimePoint now) const override {
         return options_.showsIndicators && options_.indicatorVisibility == ScrollIndicatorVisibility::whileMoving &&
                showsIndicator(now);
+    }
+    // The indicator stands still until it goes.
+    concurrency::TimePoint nextFrame(const Node&, concurrency::TimePoint now) const override {
+        if (!lastMove_) return now;
+        return *lastMove_ + std::chrono::duration_cast<concurrency::Duration>(std::chrono::duration<double>(indicatorSeconds));
     }
     std::string kindName() const override { return "ScrollView"; }
 
@@ -123,7 +140,13 @@ private:
     }
 
     void drawIndicator(Node& node, DrawContext& context) const {
-        const Rect frame = node.presentedFrame(context.now);
+        const Rect bar = indicatorBar(node, context.now);
+        context.canvas.fill(graphics::Path::roundedRect(bar, indicatorThickness / 2, graphics::CornerStyle::circular),
+                            indicatorColor);
+    }
+
+    Rect indicatorBar(const Node& node, concurrency::TimePoint now) const {
+        const Rect frame = node.presentedFrame(now);
         const double length = std::max(24.0, viewportLength_ * viewportLength_ / contentLength_);
         const double travel = viewportLength_ - length;
         const double position = contentLength_ > viewportLength_ ? offset_ / (contentLength_ - viewportLength_) * travel : 0;
@@ -131,8 +154,7 @@ private:
                                             indicatorThickness, length)
                                      : Rect(frame.minX() + position, frame.maxY() - indicatorInset - indicatorThickness,
                                             length, indicatorThickness);
-        context.canvas.fill(graphics::Path::roundedRect(bar, indicatorThickness / 2, graphics::CornerStyle::circular),
-                            graphics::Color::black(0.35));
+        return bar;
     }
 
     ScrollOptions options_;

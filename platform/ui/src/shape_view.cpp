@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "fingerprint.hpp"
 #include "graphics/bitmap.hpp"
 #include "node.hpp"
 #include "ui/color.hpp"
@@ -67,6 +68,30 @@ public:
         } else {
             context.canvas.fill(path, paint, graphics::FillRule::nonZero, frame);
         }
+    }
+
+    std::optional<DrawnContent> drawnContent(const Node& node, concurrency::TimePoint now) const override {
+        const auto& element = node.elementAs<PaintElement>();
+        const Rect frame = node.presentedFrame(now);
+        if (!element.outline && !hasColor_) {
+            // A gradient filling its frame.
+            return DrawnContent{frame, Fingerprint().add(style_.paint).value()};
+        }
+        const graphics::Paint paint = hasColor_ ? graphics::Paint(color_.value(now)) : style_.paint;
+        if (hasColor_ && color_.value(now).alpha <= 0) return std::nullopt;
+        const graphics::Path path = element.outline ? element.outline(frame) : graphics::Path::rect(frame);
+        if (path.isEmpty()) return std::nullopt;
+        Fingerprint key;
+        key.add(paint).add(path).add(frame);
+        Rect covered = path.boundingRect();
+        if (element.stroke) {
+            const auto& stroke = element.stroke->second;
+            key.add(stroke.lineWidth).add(static_cast<int>(stroke.cap)).add(static_cast<int>(stroke.join)).add(stroke.miterLimit);
+            // A mitred corner reaches furthest: half the line width times the miter limit.
+            const double reach = stroke.lineWidth / 2 * std::max(1.0, stroke.miterLimit);
+            covered = covered.insetBy(-reach, -reach);
+        }
+        return DrawnContent{covered, key.value()};
     }
 
     bool hitsContent(const Node& node, Point point, concurrency::TimePoint now) const override {

@@ -67,13 +67,13 @@ public:
         graphics::CanvasStateSaver saver(context.canvas);
         context.canvas.clip(node.presentedFrame(context.now));
         context.canvas.concatenate(*contentTransform(node, context.now));
-        const double position = position_.value(context.now) - drag_ / std::max(width_, 1.0);
-        int index = 0;
-        for (const auto& child : node.children()) {
-            if (child->isRemoving()) continue;
-            if (std::abs(index - position) < 1.0) child->draw(context);
-            ++index;
-        }
+        for (Node* page : shownPages(node, context.now)) page->draw(context);
+    }
+    void snapshot(Node& node, Snapshot& snapshot) override {
+        Snapshot::Saver saver(snapshot);
+        snapshot.clip(node.presentedFrame(snapshot.now()), 0);
+        snapshot.concatenate(*contentTransform(node, snapshot.now()));
+        for (Node* page : shownPages(node, snapshot.now())) page->snapshot(snapshot);
     }
 
     Node* hitTest(Node& node, Point point, concurrency::TimePoint now) override {
@@ -129,6 +129,19 @@ public:
     std::string kindName() const override { return "TabView"; }
 
 private:
+    // The pages in view at `now`: the selected one, and its neighbour while they move.
+    std::vector<Node*> shownPages(const Node& node, concurrency::TimePoint now) const {
+        const double position = position_.value(now) - drag_ / std::max(width_, 1.0);
+        std::vector<Node*> pages;
+        int index = 0;
+        for (const auto& child : node.children()) {
+            if (child->isRemoving()) continue;
+            if (std::abs(index - position) < 1.0) pages.push_back(child.get());
+            ++index;
+        }
+        return pages;
+    }
+
     AnimatedValue<double> position_;
     bool initialized_ = false;
     int selected_ = 0;

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "fingerprint.hpp"
 #include "node.hpp"
 #include "ui/text.hpp"
 
@@ -56,6 +57,7 @@ public:
             style_ = std::move(style);
             layouts_.clear();
             placed_.reset();
+            ++look_;
         }
     }
 
@@ -67,6 +69,25 @@ public:
 
     void drawContent(Node& node, DrawContext& context) override {
         if (placed_) placed_->draw(context.canvas, node.presentedFrame(context.now));
+    }
+    std::optional<DrawnContent> drawnContent(const Node& node, concurrency::TimePoint now) const override {
+        if (!placed_) return std::nullopt;
+        const Rect frame = node.presentedFrame(now);
+        // The lines sit at the frame's top, placed across it by the alignment, and may pass its
+        // edges; glyphs reach a little beyond their lines.
+        const Size size = placed_->size();
+        double across = 0;
+        if (style_.alignment == graphics::TextAlignment::center) across = (frame.width() - size.width) / 2;
+        if (style_.alignment == graphics::TextAlignment::trailing) across = frame.width() - size.width;
+        const double overhang = style_.font.size / 2;
+        Rect covered = frame.unionWith(Rect(frame.minX() + across, frame.minY(), size.width, size.height))
+                           .insetBy(-overhang, -overhang);
+        if (style_.shadow) {
+            const double reach = 1.6 * std::max(0.0, style_.shadow->radius) + 4;
+            covered = covered.unionWith(
+                covered.offsetBy(style_.shadow->offset.x, style_.shadow->offset.y).insetBy(-reach, -reach));
+        }
+        return DrawnContent{covered, Fingerprint().add(look_).add(frame).value()};
     }
     bool hitsContent(const Node& node, Point point, concurrency::TimePoint now) const override {
         return !content_.empty() && node.presentedFrame(now).contains(point);
@@ -98,6 +119,8 @@ private:
     graphics::TextStyle style_;
     std::vector<std::pair<Size, graphics::TextLayout>> layouts_;
     std::optional<graphics::TextLayout> placed_;
+    // Changes with the text or its style.
+    std::uint64_t look_ = 0;
 };
 
 std::unique_ptr<Behavior> TextElement::makeBehavior() const { return std::make_unique<TextBehavior>(); }

@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "concurrency/main_actor.hpp"
+#include "fingerprint.hpp"
 #include "node.hpp"
 #include "ui/video_view.hpp"
 
@@ -42,7 +43,7 @@ public:
         observation_ = source_->observeFrames([weak] {
             concurrency::MainActor::shared().post([weak] {
                 auto handle = weak.lock();
-                if (handle && handle->node) handle->node->screen().setNeedsDisplay();
+                if (handle && handle->node) handle->node->setNeedsDisplay();
             });
         });
     }
@@ -62,6 +63,19 @@ public:
         graphics::CanvasStateSaver saver(context.canvas);
         context.canvas.clip(frame);
         context.canvas.drawBitmap(*picture, placed);
+    }
+    std::optional<DrawnContent> drawnContent(const Node& node, concurrency::TimePoint now) const override {
+        if (!source_) return std::nullopt;
+        const auto picture = source_->currentFrame();
+        if (!picture) return std::nullopt;
+        // A new picture may come in the same bitmap: the view asks for its area to be drawn
+        // again when one arrives.
+        return DrawnContent{node.presentedFrame(now), Fingerprint()
+                                                          .add(static_cast<const void*>(picture.get()))
+                                                          .add(picture->width())
+                                                          .add(picture->height())
+                                                          .add(static_cast<int>(node.elementAs<VideoElement>().mode))
+                                                          .value()};
     }
     bool hitsContent(const Node& node, Point point, concurrency::TimePoint now) const override {
         return source_ && source_->currentFrame() && node.presentedFrame(now).contains(point);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include <strings.h>
 
@@ -31,10 +32,16 @@ const foundation::Logger& log() {
 
 // Points a wheel notch scrolls.
 constexpr double wheelStep = 40;
-// Time the loop leaves between frames of an animation.
+// Time the loop leaves between frames of an animation at least.
 constexpr auto frameInterval = std::chrono::milliseconds(16);
 // Time the main actor's queue may take between two frames.
 constexpr auto queueBudget = std::chrono::milliseconds(8);
+// How long the loop waits for input before it looks at the main actor's queue again (work
+// posted there from other threads does not wake it)...
+constexpr auto pollInterval = std::chrono::milliseconds(10);
+// ...and once nothing has happened for a while: input still wakes it at once.
+constexpr auto restingPollInterval = std::chrono::milliseconds(50);
+constexpr auto restAfter = std::chrono::milliseconds(250);
 
 // Whether SDL's video driver shows windows on a screen. SDL falls back to its drivers without
 // one (offscreen, dummy, evdev) when no display answers; they count only when SDL_VIDEODRIVER
@@ -80,11 +87,10 @@ WindowOptions WindowOptions::fromEnvironment() {
 struct Window::State {
     WindowOptions options;
     SDL_Window* window = nullptr;
-    SDL_Renderer* renderer = nullptr;
-    SDL_Texture* texture = nullptr;
     int pixelWidth = 0;
     int pixelHeight = 0;
-    // What the window shows, drawn by the screen and copied into the texture.
+    // What the window shows, drawn by the screen where it changed and copied from there into
+    // the window's surface.
     std::optional<graphics::Bitmap> picture;
     std::unique_ptr<Screen> screen;
     std::unique_ptr<PermissionPrompt> prompt;
@@ -92,9 +98,23 @@ struct Window::State {
     bool pointerDown = false;
     Point pointer;
     std::uint64_t frames = 0;
-    std::chrono::steady_clock::time_point lastFrame;
+    // When the screen was last brought up to date, on its clock.
+    std::optional<concurrency::TimePoint> lastFrameOnScreenClock;
+    // When the loop last had something to do: input, work for the main actor, a drawing.
+    std::chrono::steady_clock::time_point lastActivity = std::chrono::steady_clock::now();
 
     Point toPoints(int x, int y) const { return {x / options.scale, y / options.scale}; }
+
+    // When the screen is to be drawn next, on the screen's clock: at once after a change, an
+    // animation's next frame when it is due but a frame's time after the last frame at the
+    // soonest; none while nothing changes.
+    std::optional<concurrency::TimePoint> frameDue() const {
+        auto due = screen->nextFrameTime();
+        if (due && !screen->hasChangesToDraw() && lastFrameOnScreenClock) {
+            due = std::max(*due, *lastFrameOnScreenClock + frameInterval);
+        }
+        return due;
+    }
 
     void handle(const SDL_Event& event) {
         switch (event.type) {
@@ -104,8 +124,10 @@ struct Window::State {
                 options.onFocusChange(true);
             } else if (event.window.event == SDL_WINDOWEVENT_FOCUS_LOST && options.onFocusChange) {
                 options.onFocusChange(false);
-            } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
-                screen->setNeedsDisplay();
+            } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                       event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                // The desktop lost what the window showed, or the surface is a new one.
+                screen->setNeedsDisplay(Rect(0, 0, options.metrics.size.width, options.metrics.size.height));
             } else if (event.window.event == SDL_WINDOWEVENT_CLOSE) {
                 open = false;
             }
@@ -142,31 +164,65 @@ struct Window::State {
     }
 
     void present() {
+        lastFrameOnScreenClock = screen->now();
+        std::vector<Rect> changed;
         {
             graphics::Canvas canvas(*picture);
             canvas.scale(options.scale, options.scale);
-            screen->draw(canvas);
+            changed = screen->drawChanges(canvas);
         }
+        if (changed.empty()) return;
         cairo_surface_flush(picture->surface());
-        if (SDL_UpdateTexture(texture, nullptr, picture->data(), picture->stride()) != 0) {
-            log().error("Could not draw the window: %s", SDL_GetError());
-            return;
-        }
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        SDL_RenderPresent(renderer);
+        if (!show(changed)) return;
         ++frames;
-        lastFrame = std::chrono::steady_clock::now();
+        lastActivity = std::chrono::steady_clock::now();
+    }
+
+    // Copies the changed rectangles of the picture into the window's surface and has them shown.
+    bool show(const std::vector<Rect>& changed) {
+        SDL_Surface* surface = SDL_GetWindowSurface(window);
+        if (!surface) {
+            log().error("Could not draw the window: %s", SDL_GetError());
+            return false;
+        }
+        const SDL_Rect bounds{0, 0, std::min(surface->w, picture->width()), std::min(surface->h, picture->height())};
+        // Cairo's ARGB32 is SDL's ARGB8888; a surface without alpha (RGB888) lays its pixels out alike.
+        const bool sameLayout =
+            surface->format->format == SDL_PIXELFORMAT_ARGB8888 || surface->format->format == SDL_PIXELFORMAT_RGB888;
+        std::vector<SDL_Rect> rects;
+        if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
+        for (const Rect& rect : changed) {
+            SDL_Rect wanted{static_cast<int>(rect.x()), static_cast<int>(rect.y()), static_cast<int>(rect.width()),
+                            static_cast<int>(rect.height())};
+            SDL_Rect part;
+            if (!SDL_IntersectRect(&wanted, &bounds, &part)) continue;
+            const std::uint8_t* from = picture->data() + static_cast<std::ptrdiff_t>(part.y) * picture->stride() + part.x * 4;
+            auto* to = static_cast<std::uint8_t*>(surface->pixels) + static_cast<std::ptrdiff_t>(part.y) * surface->pitch +
+                       part.x * surface->format->BytesPerPixel;
+            if (sameLayout) {
+                for (int row = 0; row < part.h; ++row) {
+                    std::memcpy(to + static_cast<std::ptrdiff_t>(row) * surface->pitch,
+                                from + static_cast<std::ptrdiff_t>(row) * picture->stride(), static_cast<std::size_t>(part.w) * 4);
+                }
+            } else {
+                SDL_ConvertPixels(part.w, part.h, SDL_PIXELFORMAT_ARGB8888, from, picture->stride(),
+                                  surface->format->format, to, surface->pitch);
+            }
+            rects.push_back(part);
+        }
+        if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+        if (rects.empty()) return false;
+        if (SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size())) != 0) {
+            log().error("Could not draw the window: %s", SDL_GetError());
+            return false;
+        }
+        return true;
     }
 
     void release() {
         prompt.reset();
         Clipboard::install(nullptr, nullptr);
-        if (texture) SDL_DestroyTexture(texture);
-        if (renderer) SDL_DestroyRenderer(renderer);
         if (window) SDL_DestroyWindow(window);
-        texture = nullptr;
-        renderer = nullptr;
         window = nullptr;
         // The video subsystem stays up for the next window: shutting it down unloads the
         // display libraries SDL loaded, with what they keep for the process.
@@ -187,21 +243,19 @@ Window::Window(View root, WindowOptions options) : state_(std::make_unique<State
     const auto& metrics = state.options.metrics;
     state.pixelWidth = std::max(1, static_cast<int>(std::lround(metrics.size.width * state.options.scale)));
     state.pixelHeight = std::max(1, static_cast<int>(std::lround(metrics.size.height * state.options.scale)));
-    // Hidden until its renderer is made: a renderer of another kind than the window was made for
-    // has SDL make the window again, and a window shown meanwhile would appear and vanish.
+    // The picture is drawn with cairo on the processor and shown through the window's surface:
+    // on X11, the server's own copy of the changed rectangles. SDL would otherwise go through
+    // OpenGL, which without a graphics card (Xvfb, a virtual machine) redraws the whole window
+    // on the processor at every frame.
+    if (std::strcmp(SDL_GetCurrentVideoDriver(), "x11") == 0) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     state.window = SDL_CreateWindow(state.options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                     state.pixelWidth, state.pixelHeight, SDL_WINDOW_HIDDEN);
-    if (state.window) state.renderer = SDL_CreateRenderer(state.window, -1, 0);
-    if (state.renderer) {
-        state.texture = SDL_CreateTexture(state.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
-                                          state.pixelWidth, state.pixelHeight);
-    }
-    if (!state.texture) {
+    if (state.window) SDL_ShowWindow(state.window);
+    if (!state.window || !SDL_GetWindowSurface(state.window)) {
         const std::string reason = SDL_GetError();
         state.release();
         throw foundation::Error("ui.window", 2, "Could not open the window: " + reason);
     }
-    SDL_ShowWindow(state.window);
     state.picture.emplace(state.pixelWidth, state.pixelHeight);
     state.screen = std::make_unique<Screen>(std::move(root), metrics);
     state.prompt = std::make_unique<PermissionPrompt>(*state.screen);
@@ -238,23 +292,26 @@ graphics::Bitmap Window::lastFrame() const {
 
 void Window::close() { state_->open = false; }
 
-bool Window::runOnce(std::chrono::milliseconds wait) {
+bool Window::runOnce(std::optional<std::chrono::milliseconds> maximumWait) {
     State& state = *state_;
     if (!state.open) return false;
-    if (state.screen->isAnimating()) {
-        const auto next = state.lastFrame + frameInterval;
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(next - std::chrono::steady_clock::now());
+    const bool resting = std::chrono::steady_clock::now() - state.lastActivity > restAfter;
+    auto wait = maximumWait.value_or(resting ? restingPollInterval : pollInterval);
+    if (const auto due = state.frameDue()) {
+        // Rounded up: woken a little early, the loop would find nothing due and turn again.
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(*due - state.screen->now());
         wait = std::clamp(left, std::chrono::milliseconds(0), wait);
     }
     SDL_Event event;
     if (SDL_WaitEventTimeout(&event, static_cast<int>(wait.count()))) {
         state.handle(event);
         while (state.open && SDL_PollEvent(&event)) state.handle(event);
+        state.lastActivity = std::chrono::steady_clock::now();
     }
     if (!state.open) return false;
-    concurrency::MainActor::shared().runFor(queueBudget);
+    if (concurrency::MainActor::shared().runFor(queueBudget) > 0) state.lastActivity = std::chrono::steady_clock::now();
     if (state.screen->needsUpdate()) state.screen->update();
-    if (state.screen->needsDisplay()) state.present();
+    if (const auto due = state.frameDue(); due && *due <= state.screen->now()) state.present();
     return state.open;
 }
 

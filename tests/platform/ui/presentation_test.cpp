@@ -125,6 +125,45 @@ TEST(Presentation, ACoverFollowsAGetOnlyConditionAndIgnoresEscape) {
     EXPECT_TRUE(tester.screen().presentedLayers().empty());
 }
 
+const graphics::Color coverBlue = graphics::Color::rgb255(40, 60, 220);
+
+// A cover whose content fills the screen from a geometry reader, as the translator's card does.
+struct CoveredScreen {
+    ObservedObject<Controls> controls;
+    View body() const {
+        const bool covering = controls->generation.get() == 1;
+        const Binding<bool> covered([covering] { return covering; }, [](bool) {});
+        const auto card = GeometryReader([](const GeometryProxy& proxy) {
+            return Color(coverBlue).frame(proxy.size.width, proxy.size.height);
+        });
+        return Color(graphics::Color::rgb255(116, 44, 239))
+            .ignoresSafeArea()
+            .fullScreenCover(covered, View(card).ignoresSafeArea());
+    }
+};
+
+TEST(Presentation, EveryFrameOfACoverComingInIsFullyPainted) {
+    auto controls = std::make_shared<Controls>();
+    ViewTester tester(CoveredScreen{controls});
+    withDefaultAnimation([&] { controls->generation = 1; });
+    tester.settle();
+    for (int frame = 1; frame <= 21; ++frame) {
+        SCOPED_TRACE(frame);
+        tester.advance(1.0 / 60);
+        const auto bitmap = tester.render(1);
+        // The cover rises from the bottom edge: what it covers already shows its content.
+        int whiteRows = 0;
+        for (int y = 0; y < bitmap.height(); ++y) {
+            const auto colour = bitmap.pixel(bitmap.width() / 2, y);
+            whiteRows += colour.red > 0.95 && colour.green > 0.95 && colour.blue > 0.95;
+        }
+        EXPECT_EQ(whiteRows, 0);
+        const auto bottom = bitmap.pixel(bitmap.width() / 2, bitmap.height() - 1);
+        EXPECT_NEAR(bottom.blue, coverBlue.blue, 0.02);
+        EXPECT_NEAR(bottom.red, coverBlue.red, 0.02);
+    }
+}
+
 TEST(Presentation, AnAlertButtonClosesTheAlertThenRunsItsAction) {
     auto controls = std::make_shared<Controls>();
     auto log = std::make_shared<std::vector<std::string>>();

@@ -9,6 +9,7 @@
 #include "foundation/bundle.hpp"
 #include "graphics/bitmap.hpp"
 #include "concurrency/main_actor.hpp"
+#include "test_models.hpp"
 #include "ui/testing.hpp"
 #include "ui/ui.hpp"
 
@@ -145,6 +146,35 @@ TEST(Rendering, AnimationsPlayAndWhatIsMissingDrawsNothing) {
     }
     foundation::Bundle::setMain(resources);
     fs::remove_all(bundle);
+}
+
+// A view that grows from nothing when it is inserted, over a square that is always there.
+struct GrowingOverSquare {
+    ObservedObject<testing::Controls> controls;
+    View body() const {
+        return ZStack({Color(red).frame(50, 50).offset(0, 200),
+                       If(controls->shown.get(), Color(blue).frame(100, 100).transition(Transition::scale())),
+                       Color(green).frame(50, 50).offset(0, -200)});
+    }
+};
+
+// A view shrunk to nothing (the first frame of a scale transition, a scale effect of 0) draws
+// nothing, and what is drawn after it still shows.
+TEST(Rendering, AViewShrunkToNothingLeavesTheRestOfThePictureDrawn) {
+    auto controls = std::make_shared<testing::Controls>();
+    controls->shown = false;
+    ViewTester growing(GrowingOverSquare{controls});
+    withDefaultAnimation([&] { controls->shown = true; });
+    growing.settle();
+    ViewTester scaled(ZStack({Color(red).frame(50, 50).offset(0, 200), Color(blue).frame(100, 100).scaleEffect(0),
+                              Color(green).frame(50, 50).offset(0, -200)}));
+    for (ViewTester* tester : {&growing, &scaled}) {
+        const auto bitmap = tester->render(1);
+        const Point centre{393 / 2.0, 852 / 2.0};
+        EXPECT_TRUE(near(at(bitmap, centre, 1), graphics::Color::white())) << "nothing where the shrunk view is";
+        EXPECT_TRUE(near(at(bitmap, {centre.x, centre.y + 200}, 1), red));
+        EXPECT_TRUE(near(at(bitmap, {centre.x, centre.y - 200}, 1), green)) << "drawn after the shrunk view";
+    }
 }
 
 // Pictures delivered by a test, from any thread.

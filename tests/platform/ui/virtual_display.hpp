@@ -61,6 +61,8 @@ public:
     VirtualDisplay& operator=(const VirtualDisplay&) = delete;
 
     const std::string& name() const { return name_; }
+    // The server's process; -1 when none started.
+    pid_t pid() const { return pid_; }
 
     // Writes the server's picture of the window with that title (or of the whole screen for
     // "root") to a PNG file; false when it could not.

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "graphics/bitmap.hpp"
+#include "test_models.hpp"
 #include "ui/ui.hpp"
 #include "ui/window.hpp"
 #include "virtual_display.hpp"
@@ -113,6 +114,74 @@ TEST(Window, OpensShowsItsScreenAndAnswersAClick) {
     runUntil([&] { return window.frameCount() > drawn; });
     const auto after = screenshot(display, folder / "after.png");
     EXPECT_TRUE(near(after.pixel(left + 20, top + 20), graphics::Color::rgb255(0, 200, 0)));
+    fs::remove_all(folder);
+}
+
+// Whether two pictures show the same colours (the X server keeps no alpha); says how many
+// pixels differ.
+::testing::AssertionResult sameColours(const graphics::Bitmap& actual, const graphics::Bitmap& expected) {
+    if (actual.width() != expected.width() || actual.height() != expected.height()) {
+        return ::testing::AssertionFailure() << "sizes " << actual.width() << "x" << actual.height() << " and "
+                                             << expected.width() << "x" << expected.height();
+    }
+    long differing = 0;
+    for (int y = 0; y < actual.height(); ++y) {
+        const auto* a = reinterpret_cast<const std::uint32_t*>(actual.data() + static_cast<std::ptrdiff_t>(y) * actual.stride());
+        const auto* b =
+            reinterpret_cast<const std::uint32_t*>(expected.data() + static_cast<std::ptrdiff_t>(y) * expected.stride());
+        for (int x = 0; x < actual.width(); ++x) differing += (a[x] & 0xffffffu) != (b[x] & 0xffffffu);
+    }
+    if (differing == 0) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << differing << " pixels differ";
+}
+
+// A card with a soft shadow over a gradient, and a box a model moves.
+struct MovingBox {
+    ObservedObject<testing::Controls> controls;
+    View body() const {
+        return ZStack({LinearGradient({{graphics::Color::rgb255(116, 44, 239), 0}, {graphics::Color::rgb255(40, 60, 220), 1}},
+                                      UnitPoint::top(), UnitPoint::bottom())
+                           .ignoresSafeArea(),
+                       RoundedRectangle(20).fill(graphics::Color::white()).frame(200, 120).shadow(graphics::Color::black(0.4), 12, 0, 6),
+                       Color(graphics::Color::rgb255(254, 72, 114)).frame(40, 40).offset(controls->x.get(), 200)});
+    }
+};
+
+TEST(Window, AtRestDrawsNothingAndShowsEachChangeAsAFullDrawingWould) {
+    VirtualDisplay display("1000x1800");
+    if (display.name().empty()) GTEST_SKIP() << "no X server (Xvfb) to open a window on";
+    setenv("DISPLAY", display.name().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    auto controls = std::make_shared<testing::Controls>();
+    WindowOptions options;
+    options.title = "Quimbel resting window";
+    options.scale = 2;
+    Window window(MovingBox{controls}, options);
+    auto turnFor = [&](std::chrono::milliseconds length) {
+        const auto end = Clock::now() + length;
+        while (Clock::now() < end) window.runOnce(std::chrono::milliseconds(10));
+    };
+    turnFor(std::chrono::milliseconds(500));
+    ASSERT_GT(window.frameCount(), 0u);
+    const auto drawn = window.frameCount();
+    turnFor(std::chrono::milliseconds(300));
+    EXPECT_EQ(window.frameCount(), drawn) << "nothing changed, nothing was drawn";
+
+    std::random_device random;
+    const fs::path folder = fs::temp_directory_path() / ("quimbel-window-" + std::to_string(random()));
+    fs::create_directories(folder);
+    for (double x : {-100.0, 60.0}) {
+        SCOPED_TRACE(x);
+        const auto before = window.frameCount();
+        controls->x = x;
+        turnFor(std::chrono::milliseconds(300));
+        EXPECT_EQ(window.frameCount(), before + 1);
+        const fs::path shot = folder / "window.png";
+        ASSERT_TRUE(display.screenshot(options.title, shot));
+        const auto redrawn = window.screen().render(options.scale);
+        EXPECT_TRUE(sameColours(window.lastFrame(), redrawn)) << "the window's picture against a full drawing";
+        EXPECT_TRUE(sameColours(graphics::Bitmap::readPNG(shot), redrawn)) << "the screen against a full drawing";
+    }
     fs::remove_all(folder);
 }
 

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <vector>
 
 #include <cairo.h>
 
@@ -48,6 +49,9 @@ public:
     // Further drawing shows only inside `path` (intersected with the current clip).
     void clip(const Path& path, FillRule rule = FillRule::nonZero);
     void clip(const Rect& rect);
+    // Further drawing shows only inside these rectangles of the surface's pixels (whole pixels:
+    // a fraction counts as the whole pixel), whatever the current transform.
+    void clipToPixels(const std::vector<Rect>& rects);
 
     // Fills with `paint`. Gradients are placed in `paintFrame`, by default the path's bounds.
     void fill(const Path& path, const Paint& paint, FillRule rule = FillRule::nonZero,

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,7 +18,10 @@
 namespace ui {
 
 namespace detail {
+class Damage;
 class Node;
+class Snapshot;
+struct DrawnPiece;
 struct NodeHandle;
 struct Presentation;
 }  // namespace detail
@@ -58,14 +62,31 @@ public:
     // state is then still to be drawn).
     bool needsDisplay() const;
     bool isAnimating() const;
-    // Asks for a new drawing (a new camera picture).
+    // When the frame loop should next call drawChanges(): now (or earlier) when something
+    // changed, the time the next frame of an animation is due (each animation at its own
+    // rate), or none while nothing changes. Cheap while the screen is at rest.
+    std::optional<concurrency::TimePoint> nextFrameTime() const;
+    // Whether something changed since drawChanges() last drew (rather than an animation
+    // moving on): the frame loop draws it without waiting for the animations' pace.
+    bool hasChangesToDraw() const;
+    // Asks for a new drawing: something about how the screen looks changed (a scroll, a
+    // picture); the next drawing finds what.
     void setNeedsDisplay();
+    // Asks for a new drawing of an area (screen points) whatever seems to have changed there
+    // (the window was uncovered, a picture changed inside the same bitmap).
+    void setNeedsDisplay(const Rect& area);
     // Asks for a new layout without recomputing any view (a scroll view moved).
     void setNeedsLayout();
 
     // Draws the screen as it is now onto a canvas whose units are points.
     void draw(graphics::Canvas& canvas);
     graphics::Bitmap render(double scale = 1);
+    // Brings a picture that holds the screen as drawChanges() last drew it up to date: draws
+    // again only where something looks different now (and the areas asked for), on a canvas
+    // whose units are points and whose transform only scales and moves. Answers the rectangles
+    // of the surface's pixels it drew (whole pixels); none when nothing changed. The first
+    // call draws everything.
+    std::vector<Rect> drawChanges(graphics::Canvas& canvas);
 
     // ---- Input, in points
 
@@ -101,6 +122,8 @@ public:
     void nodeInvalidated(detail::Node& node);
     concurrency::TimePoint now() const;
     std::uint64_t currentPass() const { return pass_; }
+    // The number of drawChanges() calls so far: the snapshot the nodes' drawn bounds belong to.
+    std::uint64_t snapshotPass() const { return snapshotPass_; }
     // The transaction of the changes the current update pass makes (the first animated one).
     const concurrency::Transaction& passTransaction() const { return passTransaction_; }
     void enqueueAppear(detail::Node& node);
@@ -120,7 +143,14 @@ private:
     Layer* inputLayer();
     std::vector<Layer*> visibleLayers() const;
     bool isAnimatingAt(concurrency::TimePoint time) const;
+    std::optional<concurrency::TimePoint> animationScheduleAt(concurrency::TimePoint time) const;
     void settle();
+    void markChanged();
+    // What draw() paints, with the nodes outside `damage` left out when there is one.
+    void drawLayers(graphics::Canvas& canvas, concurrency::TimePoint time, const detail::Damage* damage);
+    // Mirrors drawLayers() in a snapshot.
+    void snapshotLayers(detail::Snapshot& snapshot);
+    void finishDrawing(concurrency::TimePoint time);
 
     ScreenMetrics metrics_;
     Environment environment_;
@@ -136,6 +166,13 @@ private:
     bool updating_ = false;
     bool needsDisplay_ = true;
     bool drewUnfinishedAnimation_ = false;
+    // What drawChanges() painted last, sorted by id; none before its first drawing.
+    std::optional<std::vector<detail::DrawnPiece>> drawnPieces_;
+    // Areas asked to be drawn again (screen points).
+    std::vector<Rect> requestedAreas_;
+    std::uint64_t snapshotPass_ = 0;
+    // When the animations next need a frame, worked out at the last drawing.
+    std::optional<concurrency::TimePoint> animationSchedule_;
     bool needsLayout_ = false;
     std::uint64_t pass_ = 0;
     concurrency::Transaction passTransaction_;

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "graphics/bitmap.hpp"
@@ -43,8 +44,10 @@ public:
     // Runs the frame loop until the window is closed.
     void run();
     // One turn of the loop: waits up to `wait` for input, handles it, runs the main actor's
-    // queue, brings the screen up to date and draws it when needed. False once closed.
-    bool runOnce(std::chrono::milliseconds wait = std::chrono::milliseconds(10));
+    // queue, brings the screen up to date and draws it when needed. False once closed. Without
+    // a `wait`, the loop's own: short while anything happens (work for the main actor may come
+    // from other threads), longer once the window has been at rest for a while.
+    bool runOnce(std::optional<std::chrono::milliseconds> wait = std::nullopt);
     void close();
     bool isOpen() const;
     // How many times the window has been drawn.
