@@ -21,7 +21,7 @@
 #include "concurrency/continuation.hpp"
 #include "foundation/logger.hpp"
 #include "foundation/process_info.hpp"
-#include "foundation/unique_file.hpp"
+#include "foundation/partial_file.hpp"
 #include "frame_queue.hpp"
 #include "media/media_error.hpp"
 #include "movie_encoder.hpp"
@@ -98,8 +98,7 @@ public:
     // Made with the mode any new file gets, which the result keeps when it is renamed.
     explicit PartialFile(const std::filesystem::path& output) {
         try {
-            const auto prefix = output.parent_path() / ("." + output.filename().string() + ".");
-            const auto file = foundation::createUniqueFile(prefix.string());
+            const auto file = foundation::createPartialFile(output);
             close(file.descriptor);
             path_ = file.path;
         } catch (const foundation::Error& error) {
