@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "analytics/analytics.hpp"
+#include "concurrency/exit_guard.hpp"
 #include "concurrency/main_actor.hpp"
 #include "foundation/error.hpp"
 #include "foundation/logger.hpp"
@@ -12,6 +13,7 @@
 #include "shell/quimbel_app_view.hpp"
 #include "startup/application_router.hpp"
 #include "sys/user_notifications.hpp"
+#include "translator/document_files.hpp"
 #include "ui/window.hpp"
 
 namespace quimbel {
@@ -21,6 +23,9 @@ namespace {
 constexpr auto kStartupTimeout = std::chrono::seconds(60);
 // How long the headless run gives what start-up sent to analytics before it exits.
 constexpr auto kDeliveryTimeout = std::chrono::seconds(2);
+// How long a closed window waits for the screens' work to wind down (a recording to finish,
+// half-made movies to be removed).
+constexpr auto kWindDownTimeout = std::chrono::seconds(10);
 
 }  // namespace
 
@@ -29,6 +34,8 @@ QuimbelApp::QuimbelApp() : delegate_(std::make_shared<ApplicationDelegate>()), a
 ui::View QuimbelApp::body() { return QuimbelAppView{}; }
 
 int QuimbelApp::run(const std::vector<foundation::URL>& urls) {
+    // What an earlier process could not finish or remove (it was killed, say) goes first.
+    removeAbandonedDocumentFiles();
     application_.finishLaunching();
     sys::UserNotificationCenter::current().startDelivering();
     for (const auto& url : urls) application_.open(url);
@@ -82,6 +89,14 @@ int QuimbelApp::runWindow() {
     }
     application_.becomeActive();
     window->run();
+    // The screens go with the window, and their models wind down what they started: a
+    // recording is finished, a processing cancelled and its partial files removed.
+    window.reset();
+    if (!concurrency::ExitGuard::waitUntilReleased(kWindDownTimeout)) {
+        foundation::Logger("Quimbel", "Main")
+            .error("Work still under way after %ld seconds; quitting all the same",
+                   static_cast<long>(kWindDownTimeout.count()));
+    }
     application_.resignActive();
     return 0;
 }

@@ -42,10 +42,12 @@ struct AdvancedTranslation::Run {
     bool started = false;
     // A stop came while the start was under way; it runs once the recording has started.
     bool stopPending = false;
-    // The user stopped before any speech showed: the run ends in a reset, whatever the recognizer
-    // answers to that stop ("nothing recognised" is no error to show).
+    // The user stopped before any speech showed: the run ends in a reset, and only the
+    // recognizer's failure answers that stop (SilentStop).
     bool resetting = false;
     concurrency::CancellableSet subscriptions;
+    // The subscription to the speech recognizer's final result.
+    concurrency::Cancellable finalResult;
     // When the recorder started: the 30-second limit counts from here.
     concurrency::TimePoint recordingStartedAt{};
     // When the latest subtitle arrived (at first: when the recording started).
@@ -111,9 +113,12 @@ AdvancedTranslation::AdvancedTranslation(Key)
       player_(std::make_shared<media::Player>()) {}
 
 AdvancedTranslation::~AdvancedTranslation() {
-    // A recording under way stops with its model: nothing is left to see it.
+    // A run under way ends with its model: nothing is left to see it. Its processing is
+    // cancelled, and the recording finished, before the process may exit.
+    cancelProcessing();
     if (run_) {
-        spawnOnMain(release(Weak(), run_->generation, recorder_, human_));
+        concurrency::ExitGuard guard;
+        spawnOnMain(release(Weak(), run_->generation, recorder_, human_, std::move(guard)));
         endRun();
     }
 }
@@ -126,7 +131,7 @@ void AdvancedTranslation::observeNotifications() {
         if (!self) return;
         self->configureCamera(false);
         self->shouldRestoreCamera_ = false;
-        spawnOnMain(resetWork(self));
+        spawnOnMain(resetWork(self, self->generation_));
     };
     concurrency::notificationPublisher(center, NotificationName::permissionWarningClosed)
         .merge(concurrency::notificationPublisher(center, NotificationName::translatorErrorClosed))
@@ -212,7 +217,22 @@ void AdvancedTranslation::endRun() {
         recordingTimer_->invalidate();
         recordingTimer_.reset();
     }
-    run_.reset();  // its subscriptions end with it
+    if (run_ && silentStop_ && silentStop_->generation == run_->generation) {
+        silentStop_->answer = std::move(run_->finalResult);
+    }
+    run_.reset();  // its other subscriptions end with it
+}
+
+void AdvancedTranslation::endRunWithError() {
+    if (!run_) return;
+    const Generation generation = run_->generation;
+    endRun();
+    cancelProcessing();
+    releaseLater(generation);
+}
+
+void AdvancedTranslation::cancelProcessing() {
+    if (processing_) processing_->task.cancel();
 }
 
 // Start.
@@ -229,8 +249,11 @@ void AdvancedTranslation::start() {
     }
     startTime_ = now();
     isCancelled_ = false;
+    recordingProgress_ = 0;
 
     endRun();
+    cancelProcessing();
+    silentStop_.reset();  // the last run's answer no longer counts
     const Generation generation = ++generation_;
     run_ = std::make_unique<Run>(generation, mode_);
     spawnOnMain(startRun(weak_from_this(), generation));
@@ -284,13 +307,14 @@ asio::awaitable<void> AdvancedTranslation::startHuman(Weak weak, Generation gene
 
     auto self = weak.lock();
     if (failure && self && self->isCurrent(generation)) {
-        self->startFailed(generation, TranslationMode::human, failure);
+        self->startFailed(TranslationMode::human, failure);
         co_return;
     }
     if (!recognition || !self || !self->isCurrent(generation)) {
         // The run ended while it started: what it opened closes now.
         self.reset();
-        co_await release(weak, generation, recorder, human);
+        concurrency::ExitGuard guard;
+        co_await release(weak, generation, recorder, human, std::move(guard));
         co_return;
     }
     self->observeFinalResult(generation, recognition->first);
@@ -310,11 +334,12 @@ asio::awaitable<void> AdvancedTranslation::startPet(Weak weak, Generation genera
         recorder = self->recorder_;
     }
 
-    auto starting = pet->start();
-    concurrency::Future<std::string> phrase = co_await std::move(starting);
+    std::optional<concurrency::Future<std::string>> phrase;
     bool started = false;
     std::exception_ptr failure;
     try {
+        auto starting = pet->start();
+        phrase.emplace(co_await std::move(starting));
         auto recording = startRecording(weak, generation);
         started = co_await std::move(recording);
     } catch (...) {
@@ -323,15 +348,16 @@ asio::awaitable<void> AdvancedTranslation::startPet(Weak weak, Generation genera
 
     auto self = weak.lock();
     if (failure && self && self->isCurrent(generation)) {
-        self->startFailed(generation, TranslationMode::pet, failure);
+        self->startFailed(TranslationMode::pet, failure);
         co_return;
     }
     if (!started || !self || !self->isCurrent(generation)) {
         self.reset();
-        co_await release(weak, generation, recorder, nullptr);
+        concurrency::ExitGuard guard;
+        co_await release(weak, generation, recorder, nullptr, std::move(guard));
         co_return;
     }
-    self->observePhrase(generation, phrase);
+    self->observePhrase(generation, *phrase);
     self->recordingStarted(generation);
 }
 
@@ -367,7 +393,7 @@ void AdvancedTranslation::recordingStarted(Generation generation) {
     if (run->stopPending) spawnOnMain(stop(weak_from_this(), generation));
 }
 
-void AdvancedTranslation::startFailed(Generation generation, TranslationMode mode, std::exception_ptr failure) {
+void AdvancedTranslation::startFailed(TranslationMode mode, std::exception_ptr failure) {
     AppError error = AppError::configuration();
     try {
         std::rethrow_exception(failure);
@@ -393,8 +419,7 @@ void AdvancedTranslation::startFailed(Generation generation, TranslationMode mod
         }
     }
     enter(AdvancedTranslationState::error(error));
-    endRun();
-    releaseLater(generation);
+    endRunWithError();
 }
 
 // Results.
@@ -402,12 +427,14 @@ void AdvancedTranslation::startFailed(Generation generation, TranslationMode mod
 void AdvancedTranslation::observeFinalResult(Generation generation,
                                              const ostrev::HumanRecognizer::FinalResult& future) {
     Weak weak = weak_from_this();
-    future.publisher()
+    auto subscription = future.publisher()
         .receiveOn(concurrency::MainActor::shared().executor())
         .sink(
             [weak, generation](const concurrency::Completion<ostrev::HumanRecognizerError>& completion) {
                 auto self = weak.lock();
-                if (!self || !self->isCurrent(generation)) return;
+                // The run may have ended in the reset of a stop before any speech, whose answer
+                // still counts (SilentStop); nothing counts once a newer run began.
+                if (!self || self->generation_ != generation) return;
                 if (completion.isFinished()) {
                     self->log_.debug("Human recognizer finished");
                 } else {
@@ -416,8 +443,8 @@ void AdvancedTranslation::observeFinalResult(Generation generation,
             },
             [weak, generation](const std::string& text) {
                 if (auto self = weak.lock()) self->finalResultReceived(generation, text);
-            })
-        .store(run_->subscriptions);
+            });
+    run_->finalResult = std::move(subscription);
 }
 
 void AdvancedTranslation::finalResultReceived(Generation generation, const std::string& text) {
@@ -431,7 +458,12 @@ void AdvancedTranslation::finalResultReceived(Generation generation, const std::
 
 void AdvancedTranslation::finalResultFailed(Generation generation, const ostrev::HumanRecognizerError& error) {
     log_.error("Human recognizer error: %@", error);
-    if (Run* run = currentRun(generation); run && run->resetting) return;
+    if (silentStop_ && silentStop_->generation == generation) {
+        silentStop_->failed = true;
+        answerSilentStop();
+        return;
+    }
+    if (!isCurrent(generation)) return;
     if (isCancelled_) {
         // A cancelled run ends quietly; it never stays in recording.
         spawnOnMain(endRecording(weak_from_this(), generation, AdvancedTranslationState::idle()));
@@ -439,6 +471,17 @@ void AdvancedTranslation::finalResultFailed(Generation generation, const ostrev:
     }
     enter(AdvancedTranslationState::error(AppError::recognition()));
     spawnOnMain(endRecording(weak_from_this(), generation, std::nullopt));
+}
+
+// "Nothing recognised" after a stop before any speech: the recognition popup, once the stop's
+// reset is done, unless the run was stopped within its first second (cancelled), a newer run
+// began, or another popup shows meanwhile.
+void AdvancedTranslation::answerSilentStop() {
+    SilentStop& stop = *silentStop_;
+    if (!stop.failed || !stop.resetDone || stop.answered) return;
+    stop.answered = true;  // the subscription stays until the next start: this may run inside it
+    if (stop.generation != generation_ || isCancelled_ || !state_->is(Case::idle)) return;
+    enter(AdvancedTranslationState::error(AppError::recognition()));
 }
 
 void AdvancedTranslation::observePartialResults(Generation generation,
@@ -497,6 +540,8 @@ void AdvancedTranslation::stopPressed() {
         spawnOnMain(stop(weak_from_this(), generation));
     } else if (subtitles_.empty()) {
         run_->resetting = true;
+        silentStop_.emplace();
+        silentStop_->generation = generation;
         spawnOnMain(stopThenReset(weak_from_this(), generation));
     }
     // Otherwise the final transcript, or the 30-second limit, ends the recording.
@@ -542,13 +587,20 @@ asio::awaitable<void> AdvancedTranslation::stopThenReset(Weak weak, Generation g
     auto self = weak.lock();
     // A newer run is not reset by this one.
     if (!self || self->generation_ != generation) co_return;
-    co_await resetWork(self);
+    co_await resetWork(self, generation);
+    // The recognizer's answer to the stop shows now when it came during the reset; a later one
+    // shows when it comes.
+    if (self->silentStop_ && self->silentStop_->generation == generation) {
+        self->silentStop_->resetDone = true;
+        self->answerSilentStop();
+    }
 }
 
 asio::awaitable<void> AdvancedTranslation::endRecording(Weak weak, Generation generation,
                                                         std::optional<AdvancedTranslationState> then) {
     co_await stop(weak, generation);
-    co_await release(weak, generation, nullptr, nullptr);
+    concurrency::ExitGuard guard;
+    co_await release(weak, generation, nullptr, nullptr, std::move(guard));
     auto self = weak.lock();
     if (!self || !self->isCurrent(generation)) co_return;
     if (then) self->enter(std::move(*then));
@@ -563,23 +615,39 @@ void AdvancedTranslation::cancel() {
     if (run_) spawnOnMain(stop(weak_from_this(), run_->generation));
 }
 
-asio::awaitable<void> AdvancedTranslation::reset() { return resetWork(shared_from_this()); }
+asio::awaitable<void> AdvancedTranslation::reset() { return resetWork(shared_from_this(), generation_); }
 
-asio::awaitable<void> AdvancedTranslation::resetWork(Self self) {
+asio::awaitable<void> AdvancedTranslation::resetWork(Self self, Generation generation) {
+    // A reset asked for twice (a popup's button pressed twice posts twice) must not end the run
+    // that began after the first one was done: each step checks that none did.
+    const auto newerRunBegan = [&] { return self->generation_ != generation; };
+    if (newerRunBegan()) co_return;
     self->log_.debug("Resetting translator");
-    self->endRun();
+    if (self->isCurrent(generation)) self->endRun();
+    // A processing of the run may still be writing the result movies: it is cancelled, and
+    // they are deleted below once it is over.
+    self->cancelProcessing();
+    if (self->processing_) {
+        auto ended = self->processing_->ended;
+        co_await untilEnded(std::move(ended));
+        if (newerRunBegan()) co_return;
+    }
     auto recorder = self->recorder_;
     auto checking = recorder->isRecording();
-    if (co_await std::move(checking)) {
+    const bool recording = co_await std::move(checking);
+    if (newerRunBegan()) co_return;
+    if (recording) {
         try {
             auto stopping = recorder->stop();
             co_await std::move(stopping);
-            self->isRecording_ = false;
+            if (!newerRunBegan()) self->isRecording_ = false;
         } catch (const std::exception&) {
             // The recording is over either way.
         }
+        if (newerRunBegan()) co_return;
         auto deactivating = self->human_->deactivate();
         co_await std::move(deactivating);
+        if (newerRunBegan()) co_return;
     }
     self->pause();
     concurrency::withAnimation([&] {
@@ -595,7 +663,9 @@ asio::awaitable<void> AdvancedTranslation::resetWork(Self self) {
 
 asio::awaitable<void> AdvancedTranslation::release(Weak weak, Generation generation,
                                                    std::shared_ptr<ostrev::AdvancedMediaRecorder> recorder,
-                                                   std::shared_ptr<ostrev::HumanRecognizer> human) {
+                                                   std::shared_ptr<ostrev::HumanRecognizer> human,
+                                                   concurrency::ExitGuard guard) {
+    (void)guard;  // held until the recording and the microphone are closed
     // With the model gone, nobody else can take them over.
     auto owns = [&](Generation AdvancedTranslation::*owner) {
         auto self = weak.lock();
@@ -609,7 +679,9 @@ asio::awaitable<void> AdvancedTranslation::release(Weak weak, Generation generat
     }
     if (owns(&AdvancedTranslation::recorderOwner_)) {
         auto checking = recorder->isRecording();
-        if (co_await std::move(checking)) {
+        const bool recording = co_await std::move(checking);
+        // A newer run may have taken the recorder over meanwhile.
+        if (recording && owns(&AdvancedTranslation::recorderOwner_)) {
             try {
                 auto stopping = recorder->stop();
                 co_await std::move(stopping);
@@ -626,13 +698,15 @@ asio::awaitable<void> AdvancedTranslation::release(Weak weak, Generation generat
 }
 
 void AdvancedTranslation::releaseLater(Generation generation) {
-    spawnOnMain(release(weak_from_this(), generation, recorder_, human_));
+    concurrency::ExitGuard guard;
+    spawnOnMain(release(weak_from_this(), generation, recorder_, human_, std::move(guard)));
 }
 
 // Processing.
 
 void AdvancedTranslation::process(Generation generation, const std::string& text) {
-    if (!isCurrent(generation)) return;
+    // Only a run that still records turns into a result: an error shown meanwhile stays.
+    if (!isCurrent(generation) || !state_->is(Case::recording)) return;
     if (isCancelled_) {
         // Idle, and so startable again, once the recording and the microphone are off.
         spawnOnMain(endRecording(weak_from_this(), generation, AdvancedTranslationState::idle()));
@@ -641,8 +715,7 @@ void AdvancedTranslation::process(Generation generation, const std::string& text
     log_.debug("Processing result: %s", text);
     if (text.empty()) {
         enter(AdvancedTranslationState::error(AppError::recognition()));
-        endRun();
-        releaseLater(generation);
+        endRunWithError();
         return;
     }
     setState(AdvancedTranslationState::processing());
@@ -653,11 +726,33 @@ void AdvancedTranslation::startProcessing(Generation generation, const std::stri
     const auto start = [this] { return startTime_.value_or(now() - std::chrono::seconds(30)); };
     const double duration = seconds(now() - start());
     analytics().send(Event::translationRecordingCompleted(mode_, text, seconds(now() - start()), chosenCamera_));
-    spawnOnMain(processing(weak_from_this(), generation, text, duration));
+
+    auto [ended, promise] = concurrency::Future<bool>::make();
+    // An earlier processing, cancelled, may still be writing: this one deletes the result
+    // movies only once that one is over.
+    std::optional<concurrency::Future<bool>> previous;
+    if (processing_) previous = processing_->ended;
+    concurrency::ExitGuard guard;
+    auto work = processing(weak_from_this(), generation, text, duration, std::move(promise), std::move(previous),
+                           std::move(guard));
+    processing_ = Processing{concurrency::spawn(concurrency::MainActor::shared().executor(), std::move(work)), ended};
 }
 
+asio::awaitable<void> AdvancedTranslation::untilEnded(concurrency::Future<bool> ended) {
+    try {
+        co_await ended.value();
+    } catch (const std::exception&) {
+        // Abandoned: the processing's frame, which held the promise, is gone.
+    }
+}
+
+// Holds `ended` (its promise) and the exit guard until it is over, however it ends.
 asio::awaitable<void> AdvancedTranslation::processing(Weak weak, Generation generation, std::string text,
-                                                      double duration) {
+                                                      double duration, concurrency::Promise<bool> ended,
+                                                      std::optional<concurrency::Future<bool>> previous,
+                                                      concurrency::ExitGuard guard) {
+    (void)ended;
+    (void)guard;
     std::shared_ptr<ostrev::AdvancedMediaRecorder> recorder;
     std::shared_ptr<ostrev::HumanRecognizer> human;
     TranslationMode mode;
@@ -693,6 +788,10 @@ asio::awaitable<void> AdvancedTranslation::processing(Weak weak, Generation gene
         std::optional<graphics::Image> watermark;
         std::vector<calvane::Subtitle> subtitles;
         calvane::UISizes sizes(0, 0);
+        std::shared_ptr<calvane::MovieComposer> composer;
+        if (previous) {
+            co_await untilEnded(std::move(*previous));
+        }
         {
             auto self = weak.lock();
             if (!self || !self->isCurrent(generation)) co_return;
@@ -704,9 +803,9 @@ asio::awaitable<void> AdvancedTranslation::processing(Weak weak, Generation gene
             if (mode == TranslationMode::pet) self->subtitles_.emplace_back(text, 0);
             subtitles = self->subtitles_;
             sizes = self->sizes_;
+            composer = self->makeComposer_ ? self->makeComposer_() : std::make_shared<calvane::MovieComposer>();
         }
         deleteDocumentFiles({DocumentFile::translationUI, DocumentFile::translationShare});
-        auto composer = std::make_shared<calvane::MovieComposer>();
         auto composing = concurrency::whenAll(
             composer->compose(recording, subtitles, sizes, audio, hero, std::nullopt, DocumentFile::translationUI),
             composer->compose(recording, subtitles, sizes, audio, hero, watermark, DocumentFile::translationShare));
@@ -823,7 +922,9 @@ asio::awaitable<void> AdvancedTranslation::configureCameraWork(Weak weak) {
     try {
         std::rethrow_exception(failure);
     } catch (const AppError& error) {
+        // The popup ends the run under it: no final result may replace it later.
         self->enter(AdvancedTranslationState::error(error));
+        self->endRunWithError();
     } catch (const std::exception& error) {
         self->log_.error("Error configuring camera: %@", error);
     }

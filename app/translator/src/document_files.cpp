@@ -6,6 +6,7 @@
 
 #include "foundation/error.hpp"
 #include "foundation/file_manager.hpp"
+#include "foundation/partial_file.hpp"
 
 namespace quimbel {
 
@@ -23,6 +24,16 @@ void deleteDocumentFiles(const std::vector<std::string>& names) {
             throw foundation::Error("Foundation.File", error,
                                     "Could not remove \"" + path.string() + "\": " + std::strerror(error));
         }
+    }
+}
+
+void removeAbandonedDocumentFiles() {
+    try {
+        const auto documents = foundation::FileManager::defaultManager().documentsDirectory().path();
+        foundation::removeAbandonedPartialFiles(
+            documents, {DocumentFile::recording, DocumentFile::translationUI, DocumentFile::translationShare});
+    } catch (const std::exception&) {
+        // Without a Documents folder there is nothing to remove.
     }
 }
 

@@ -1,10 +1,11 @@
 #pragma once
 
-// What the advanced translation's tests share: the spoken sentence and its grammar, and the
-// analytics events the model sends.
+// What the advanced translation's tests share: the spoken sentence and its grammar, the
+// analytics events the model sends, and a gate for its compositions.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -12,9 +13,12 @@
 
 #include <gtest/gtest.h>
 
+#include "actor_hold.hpp"
 #include "analytics/analytics.hpp"
+#include "calvane/movie_composer.hpp"
 #include "speech_audio.hpp"
 #include "test_support.hpp"
+#include "translator/advanced_translation.hpp"
 
 namespace quimbel::advanced_translation_test {
 
@@ -60,7 +64,7 @@ public:
         return names;
     }
     // "Name(key=value,…)", without the parameters that differ from run to run (duration,
-    // phrase); "Name" alone without parameters.
+    // phrase, a failure's reason); "Name" alone without parameters.
     std::vector<std::string> described() const {
         std::vector<std::string> lines;
         for (const auto& event : all()) {
@@ -68,7 +72,7 @@ public:
             if (event.analyticsParams) {
                 std::string params;
                 for (const auto& [key, value] : *event.analyticsParams) {
-                    if (key == "duration" || key == "phrase") continue;
+                    if (key == "duration" || key == "phrase" || key == "reason") continue;
                     params += (params.empty() ? "" : ",") + key + "=" + std::get<std::string>(value);
                 }
                 line += "(" + params + ")";
@@ -88,6 +92,35 @@ public:
 private:
     mutable std::mutex mutex_;
     std::vector<common::AnalyticsEvent> events_;
+};
+
+// Holds a model's first result at a gate: the first composer it makes stays busy until
+// release(), so both compositions of that result wait before they begin; later composers work
+// freely. Used on the main thread, where the model makes its composers.
+class ComposerGate {
+public:
+    explicit ComposerGate(AdvancedTranslation& model) {
+        model.setMakeComposer([state = state_] {
+            auto composer = std::make_shared<calvane::MovieComposer>();
+            if (!state->hold) state->hold = std::make_unique<ActorHold>(*composer);
+            return composer;
+        });
+    }
+    ~ComposerGate() { release(); }
+    ComposerGate(const ComposerGate&) = delete;
+    ComposerGate& operator=(const ComposerGate&) = delete;
+
+    // The first result's compositions wait at the gate.
+    bool reached() const { return state_->hold != nullptr; }
+    void release() {
+        if (state_->hold) state_->hold->release();
+    }
+
+private:
+    struct State {
+        std::unique_ptr<ActorHold> hold;
+    };
+    std::shared_ptr<State> state_ = std::make_shared<State>();
 };
 
 }  // namespace quimbel::advanced_translation_test

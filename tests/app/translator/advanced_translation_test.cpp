@@ -22,12 +22,14 @@
 #include <asio/co_spawn.hpp>
 #include <gtest/gtest.h>
 
+#include "actor_hold.hpp"
 #include "advanced_translation_fixtures.hpp"
 #include "analytics/analytics.hpp"
 #include "app/device_volume.hpp"
 #include "app/notification_names.hpp"
 #include "app_test_support.hpp"
 #include "concurrency/clock.hpp"
+#include "concurrency/exit_guard.hpp"
 #include "concurrency/main_actor.hpp"
 #include "foundation/bundle.hpp"
 #include "foundation/logger.hpp"
@@ -75,15 +77,27 @@ std::string text(const common::AnalyticsValue& value) { return std::get<std::str
 double number(const common::AnalyticsValue& value) { return std::get<double>(value); }
 
 enum class Microphone { speech, silence };
+enum class Vocabulary { shipped, empty };
 
 // One model in a private data folder, with its devices, permissions, clock and services.
 class AdvancedTranslationTest : public ::testing::Test {
 protected:
     explicit AdvancedTranslationTest(const std::string& permissions = "grant",
-                                     Microphone microphone = Microphone::speech)
+                                     Microphone microphone = Microphone::speech,
+                                     Vocabulary vocabulary = Vocabulary::shipped)
         : microphone_("QUIMBEL_MICROPHONE",
                       microphone == Microphone::speech ? "file:" + SpeechFiles::speech().string() : kSilence) {
         foundation::Bundle::setMain(testing::TemporaryAppHome::shippedResources());
+        if (vocabulary == Vocabulary::empty) {
+            // The shipped resources, but a vocabulary without a phrase.
+            for (const auto& entry : std::filesystem::directory_iterator(testing::TemporaryAppHome::shippedResources())) {
+                const auto name = entry.path().filename();
+                if (name != "Info.plist" && name != "vocabulary.json")
+                    std::filesystem::create_symlink(entry.path(), home_.bundle() / name);
+            }
+            std::ofstream(home_.bundle() / "vocabulary.json") << "[]";
+            foundation::Bundle::setMain(home_.bundle());
+        }
         const auto policies = sys::readPermissionPolicies(permissions).policies;
         sys::PermissionStore::setShared(sys::PermissionStore(home_.home() / "permissions.plist", policies));
         // Speech recognition was answered before, unless the test asks the user itself.
@@ -118,9 +132,8 @@ protected:
             waitUntil([&] { return !model_->captureSession()->isRunning() && !is(Case::recording); });
             model_.reset();
         }
-        // What the runs opened is closed before the next test.
-        waitUntil([&] { return microphoneClosed() && count("MovieComposer", "Creating composition tracks") ==
-                                                         count("MovieComposer", "Done!"); }, 30s);
+        // What the runs opened is closed, and what they were making is over, before the next test.
+        waitUntil([&] { return microphoneClosed() && concurrency::ExitGuard::held() == 0; }, 30s);
         testing::runMainActorFor(100ms);
         sys::PermissionStore::shared().setPromptHandler(nullptr);
         concurrency::Clock::setShared(nullptr);
@@ -193,6 +206,10 @@ public:
     }
 
     void post(const char* notification) { foundation::NotificationCenter::defaultCenter().post(notification); }
+
+    // A human run ended by the recognizer's end of utterance, not by the 30-second limit that
+    // would also end it.
+    void expectNoTimeout() const { EXPECT_EQ(count("Translation", "Stopping translator with timeout"), 0u); }
 
     // The camera input of the capture session, as "front", "back" or "" without one.
     std::string cameraInput() const {
@@ -326,6 +343,7 @@ TEST_F(AdvancedTranslationTest, TheResultMoviesOfAHumanRunShowTheRecordingWithSu
     ASSERT_TRUE(waitUntil([&] { return model().captureSession()->latestVideoFrame() != nullptr; }));
     model().start();
     ASSERT_TRUE(liveUntil([&] { return is(Case::ready); }));
+    expectNoTimeout();
     const AdvancedTranslationResult result = *model().state()->result();
     const std::vector<calvane::Subtitle> subtitles = model().subtitles();
     ASSERT_GE(subtitles.size(), 2u);
@@ -384,6 +402,7 @@ struct Row {
     std::vector<std::string> events;
     // What is left in Documents.
     std::set<std::string> files;
+    Vocabulary vocabulary = Vocabulary::shipped;
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
@@ -433,6 +452,7 @@ std::vector<Row> rows() {
          [](AdvancedTranslationTest& t) {
              t.model().start();
              ASSERT_TRUE(t.liveUntil([&] { return t.is(Case::ready); }));
+             t.expectNoTimeout();
              expectReadyAndPlaying(t);
              EXPECT_EQ(t.model().state()->result()->phrase, kSentence);
              // The partial transcripts, in order, became the subtitles.
@@ -489,26 +509,38 @@ std::vector<Row> rows() {
          {kStarted + "human-cat)"},
          {"recording.mov"}},
 
-        {"HumanStopBeforeSpeechResets", TM::human, "grant", Microphone::speech,
+        // Stopped within its first second, before anything was said: a reset, and the
+        // recognizer's answer ("nothing recognised") shows nothing.
+        {"HumanStopBeforeSpeechResets", TM::human, "grant", Microphone::silence,
          [](AdvancedTranslationTest& t) {
              t.model().start();
              ASSERT_TRUE(t.waitUntil([&] { return t.recorderStarted(); }));
              t.model().stopPressed();
-             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::idle) && t.documents().empty(); }));
-             // The recognizer's late answer to the stop belongs to a run that has ended.
-             t.live(1500ms);
+             ASSERT_TRUE(t.waitUntil([&] {
+                 return t.count("Translation", "Human recognizer error: Nothing was recognised.") == 1 &&
+                        t.count("Translation", "Resetting translator") == 1 && t.is(Case::idle);
+             }));
+             concurrency::MainActor::shared().runUntilIdle();
+             EXPECT_TRUE(t.is(Case::idle));
+             EXPECT_TRUE(t.documents().empty());
          },
          {"idle", "recording", "idle"},
          {kStarted + "cat-human)"},
          {}},
 
+        // Stopped after a second of silence: the reset, then the recognizer's answer as the
+        // recognition popup, whether it came during the reset or after it.
         {"HumanStopAfterSilenceResets", TM::human, "grant", Microphone::silence,
          [](AdvancedTranslationTest& t) {
              recordAndStop(t, 1500ms);
-             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::idle) && t.documents().empty(); }));
-             t.live(1500ms);
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::error); }));
+             EXPECT_EQ(t.count("Translation", "Human recognizer error: Nothing was recognised."), 1u);
+             EXPECT_TRUE(t.documents().empty()) << "the reset deleted the recording";
+             ASSERT_TRUE(t.waitUntil([&] { return !t.recorderStarted() && t.microphoneClosed(); }));
+             t.post(NotificationName::translatorErrorClosed);
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::idle); }));
          },
-         {"idle", "recording", "idle"},
+         {"idle", "recording", "idle", "error(recognition)", "idle"},
          {kStarted + "cat-human)"},
          {}},
 
@@ -547,21 +579,41 @@ std::vector<Row> rows() {
          {kStarted + "cat-human)", "TranslationSpeechRecognitionPermissionGranted"},
          {"recording.mov"}},
 
+        // The screen lets its model go while the movies are made: both compositions are
+        // cancelled and leave no file, half-made or whole, and nothing plays.
         {"ModelReleasedDuringProcessingNeverPlays", TM::pet, "grant", Microphone::silence,
          [](AdvancedTranslationTest& t) {
+             ComposerGate gate(t.model());
              recordAndStop(t, 1500ms);
-             ASSERT_TRUE(t.waitUntil([&] { return t.count("MovieComposer", "Creating composition tracks") == 2; }));
+             ASSERT_TRUE(t.waitUntil([&] { return gate.reached(); }));
              const auto weak = t.releaseModel();
              EXPECT_TRUE(weak.expired()) << "nothing under way keeps the model";
-             ASSERT_TRUE(t.waitUntil([&] { return t.count("MovieComposer", "Done!") == 2; }, 300s));
-             testing::runMainActorFor(500ms);
+             gate.release();
+             ASSERT_TRUE(t.waitUntil([] { return concurrency::ExitGuard::held() == 0; }));
+             EXPECT_EQ(t.count("MovieComposer", "Done!"), 0u);
              EXPECT_EQ(t.count("Translation", "Setting ready state"), 0u);
              EXPECT_EQ(t.count("Translation", "Playing result"), 0u);
              EXPECT_EQ(t.volumeCalls(), 0);
          },
          {"idle", "recording", "processing"},
          {kStarted + "human-cat)", "TranslationRecordingCompleted(camera=off,mode=human-cat)"},
-         kAllFiles},
+         {"recording.mov"}},
+
+        // The screen lets its model go while it records (the window closed): the recording is
+        // finished and no partial file stays.
+        {"ModelReleasedWhileRecordingFinishesTheRecording", TM::pet, "grant", Microphone::silence,
+         [](AdvancedTranslationTest& t) {
+             t.model().start();
+             ASSERT_TRUE(t.waitUntil([&] { return t.recorderStarted(); }));
+             t.live(500ms);
+             const auto weak = t.releaseModel();
+             EXPECT_TRUE(weak.expired()) << "nothing under way keeps the model";
+             ASSERT_TRUE(t.waitUntil([] { return concurrency::ExitGuard::held() == 0; }));
+             EXPECT_EQ(t.count("MediaRecorder", "Stopping media record"), 1u);
+         },
+         {"idle", "recording"},
+         {kStarted + "human-cat)"},
+         {"recording.mov"}},
 
         {"ThirtySecondLimit", TM::pet, "grant", Microphone::silence,
          [](AdvancedTranslationTest& t) {
@@ -694,17 +746,37 @@ std::vector<Row> rows() {
           "TranslationRecordingCompleted(camera=front,mode=human-cat)"},
          {}},
 
+        // A reset while the first result's compositions wait at a gate cancels them: released,
+        // they write nothing, and the next run's movies are made as if they never were.
         {"ResetDuringProcessingLeavesTheNextRunAlone", TM::pet, "grant", Microphone::silence,
          [](AdvancedTranslationTest& t) {
+             ComposerGate gate(t.model());
              recordAndStop(t, 1500ms);
-             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::processing); }));
-             t.awaitVoid(t.model().reset());
+             ASSERT_TRUE(t.waitUntil([&] { return gate.reached(); }));
+             EXPECT_TRUE(t.is(Case::processing));
+             EXPECT_GT(t.model().recordingProgress().get(), 0);
+             bool reset = false;
+             {
+                 // The reset waits at the recorder, so it deletes nothing before the compositions
+                 // had their chance to run.
+                 ActorHold recorder(*t.model().recorder());
+                 asio::co_spawn(concurrency::MainActor::shared().executor(), t.model().reset(),
+                                [&reset](std::exception_ptr) { reset = true; });
+                 ASSERT_TRUE(t.waitUntil([&] { return t.count("Translation", "Resetting translator") == 1; }));
+                 gate.release();
+                 ASSERT_TRUE(t.waitUntil([] { return concurrency::ExitGuard::held() == 0; }));
+                 EXPECT_EQ(t.count("MovieComposer", "Done!"), 0u) << "the compositions ran on after the reset";
+             }
+             ASSERT_TRUE(t.waitUntil([&] { return reset; }));
              EXPECT_TRUE(t.is(Case::idle));
-             recordAndStop(t, 1500ms);
-             // The first run's compositions end meanwhile; only the second run's result counts.
+             EXPECT_TRUE(t.documents().empty()) << "no movie, whole or partial, of the first run";
+
+             t.model().start();
+             EXPECT_EQ(t.model().recordingProgress().get(), 0) << "the ring starts empty";
+             ASSERT_TRUE(t.waitUntil([&] { return t.recorderStarted(); }));
+             t.live(1500ms);
+             t.model().stopPressed();
              ASSERT_TRUE(t.liveUntil([&] { return t.is(Case::ready); }));
-             t.live(1s);
-             EXPECT_TRUE(t.is(Case::ready));
              expectReadyAndPlaying(t);
              EXPECT_EQ(t.count("Translation", "Setting ready state"), 1u);
          },
@@ -712,12 +784,143 @@ std::vector<Row> rows() {
          {kStarted + "human-cat)", "TranslationRecordingCompleted(camera=off,mode=human-cat)",
           kStarted + "human-cat)", "TranslationRecordingCompleted(camera=off,mode=human-cat)"},
          kAllFiles},
+
+        // The result movies cannot be made (a folder with something in it where the in-app
+        // movie goes): the video popup and "TranslationRecordingFailed".
+        {"ProcessingFailureShowsTheVideoError", TM::pet, "grant", Microphone::silence,
+         [](AdvancedTranslationTest& t) {
+             std::filesystem::create_directories(t.document("translation-ui.mov"));
+             std::ofstream(t.document("translation-ui.mov") / "kept") << "kept";
+             recordAndStop(t, 1500ms);
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::error); }));
+             EXPECT_EQ(t.model().state()->appError()->message(), "Sorry, I could not make the video");
+             const auto failed = t.events().last("TranslationRecordingFailed");
+             ASSERT_TRUE(failed);
+             EXPECT_NE(text(failed->analyticsParams->at("reason")).find("translation-ui.mov"), std::string::npos);
+             EXPECT_EQ(t.count("MovieComposer", "Creating composition tracks"), 0u);
+         },
+         {"idle", "recording", "processing", "error(avFoundation(\"Sorry, I could not make the video\"))"},
+         {kStarted + "human-cat)", "TranslationRecordingCompleted(camera=off,mode=human-cat)",
+          "TranslationRecordingFailed(camera=off,mode=human-cat)"},
+         {"recording.mov", "translation-ui.mov"}},
+
+        // The recording cannot start (a folder with something in it where it goes): the
+        // recognizer, started already, closes its microphone again.
+        {"StartFailingAtTheRecordingClosesTheRecognizer", TM::human, "grant", Microphone::speech,
+         [](AdvancedTranslationTest& t) {
+             std::filesystem::create_directories(t.document("recording.mov"));
+             std::ofstream(t.document("recording.mov") / "kept") << "kept";
+             t.model().start();
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::error) && t.microphoneClosed(); }));
+             EXPECT_EQ(t.count("HumanRecognizer", "Started"), 1u);
+             EXPECT_EQ(t.count("MediaRecorder", "Starting media record"), 0u);
+         },
+         {"idle", "recording", "error(avFoundation(\"Speech recognition is not available\"))"},
+         {kStarted + "cat-human)"},
+         {"recording.mov"}},
+
+        // Pet mode with a vocabulary without a phrase: nothing to say, the recognition popup.
+        {"PetModeWithAnEmptyVocabulary", TM::pet, "grant", Microphone::silence,
+         [](AdvancedTranslationTest& t) {
+             recordAndStop(t, 1500ms);
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::error) && !t.recorderStarted(); }));
+             EXPECT_EQ(t.count("PetRecognizer", "The vocabulary is empty"), 1u);
+         },
+         {"idle", "recording", "error(recognition)"},
+         {kStarted + "human-cat)"},
+         {"recording.mov"},
+         Vocabulary::empty},
+
+        // A stop at exactly one second keeps the run; a second stop does nothing, and neither
+        // does a cancel once the result shows.
+        {"PetStopAtExactlyOneSecondIsKept", TM::pet, "grant", Microphone::silence,
+         [](AdvancedTranslationTest& t) {
+             t.model().start();
+             ASSERT_TRUE(t.waitUntil([&] { return t.recorderStarted(); }));
+             t.advance(1s);
+             t.model().stopPressed();
+             t.model().stopPressed();
+             ASSERT_TRUE(t.liveUntil([&] { return t.is(Case::ready); }));
+             EXPECT_FALSE(t.model().isCancelled());
+             EXPECT_EQ(t.count("Translation", "Stopping translator"), 1u);
+             t.model().cancel();
+             concurrency::MainActor::shared().runUntilIdle();
+             EXPECT_TRUE(t.is(Case::ready));
+             EXPECT_EQ(t.count("Translation", "Cancelling translation"), 0u);
+         },
+         {"idle", "recording", "processing", "ready"},
+         {kStarted + "human-cat)", "TranslationRecordingCompleted(camera=off,mode=human-cat)"},
+         kAllFiles},
+
+        {"CancelWhileIdleDoesNothing", TM::human, "grant", Microphone::silence,
+         [](AdvancedTranslationTest& t) {
+             t.model().cancel();
+             concurrency::MainActor::shared().runUntilIdle();
+             EXPECT_EQ(t.count("Translation", "Cancelling translation"), 0u);
+             EXPECT_FALSE(t.model().isCancelled());
+         },
+         {"idle"},
+         {},
+         {}},
+
+        // A camera that cannot be used during a recording: the popup ends the run under it, so
+        // the stop that follows brings no result over it.
+        {"CameraErrorDuringARecordingEndsTheRun", TM::pet, "camera=deny,microphone=grant,speech=grant",
+         Microphone::silence,
+         [](AdvancedTranslationTest& t) {
+             t.model().start();
+             ASSERT_TRUE(t.waitUntil([&] { return t.recorderStarted(); }));
+             t.live(1500ms);
+             t.model().toggleCamera();
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::error); }));
+             ASSERT_TRUE(t.waitUntil([&] { return !t.recorderStarted(); })) << "the recording goes on";
+             t.model().stopPressed();
+             concurrency::MainActor::shared().runUntilIdle();
+             EXPECT_EQ(t.count("Translation", "Stopping translator"), 0u);
+             EXPECT_TRUE(t.is(Case::error));
+             t.post(NotificationName::permissionWarningClosed);
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::idle); }));
+         },
+         {"idle", "recording", "error(cameraPermission)", "idle"},
+         {kStarted + "human-cat)", "TranslationCameraEnabled", "TranslationCameraPermissionRestricted"},
+         {}},
+
+        // A popup's button pressed twice resets twice: the second reset, still under way when the
+        // next run begins, leaves that run alone.
+        {"AResetAskedForTwiceLeavesTheNextRunAlone", TM::pet, "camera=deny,microphone=grant,speech=grant",
+         Microphone::silence,
+         [](AdvancedTranslationTest& t) {
+             t.model().toggleCamera();
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::error); }));
+             t.post(NotificationName::permissionWarningClosed);
+             ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::idle); }));
+             {
+                 // The second press's reset waits at the recorder while the next run begins.
+                 ActorHold recorder(*t.model().recorder());
+                 t.post(NotificationName::permissionWarningClosed);
+                 ASSERT_TRUE(t.waitUntil([&] { return t.count("Translation", "Resetting translator") == 2; }));
+                 t.model().start();
+                 ASSERT_TRUE(t.waitUntil([&] { return t.is(Case::recording); }));
+             }
+             ASSERT_TRUE(t.waitUntil([&] { return t.recorderStarted(); }));
+             t.live(1500ms);
+             EXPECT_TRUE(t.is(Case::recording));
+             EXPECT_TRUE(t.model().isStartButtonDisabled().get());
+             t.model().stopPressed();
+             ASSERT_TRUE(t.liveUntil([&] { return t.is(Case::ready); }));
+             expectReadyAndPlaying(t);
+         },
+         {"idle", "error(cameraPermission)", "idle", "recording", "processing", "ready"},
+         {"TranslationCameraEnabled", "TranslationCameraPermissionRestricted", kStarted + "human-cat)",
+          "TranslationRecordingCompleted(camera=off,mode=human-cat)"},
+         kAllFiles},
     };
 }
 
 class AdvancedTranslationRunTest : public AdvancedTranslationTest, public ::testing::WithParamInterface<Row> {
 protected:
-    AdvancedTranslationRunTest() : AdvancedTranslationTest(GetParam().permissions, GetParam().microphone) {}
+    AdvancedTranslationRunTest()
+        : AdvancedTranslationTest(GetParam().permissions, GetParam().microphone, GetParam().vocabulary) {}
 };
 
 TEST_P(AdvancedTranslationRunTest, PassesThroughItsStates) {

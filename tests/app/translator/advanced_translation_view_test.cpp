@@ -4,6 +4,7 @@
 // and rendered in English and Russian; and a screen hidden while it records.
 #include "translator/advanced_translation_view.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "concurrency/clock.hpp"
 #include "concurrency/observable.hpp"
 #include "foundation/bundle.hpp"
+#include "foundation/logger.hpp"
 #include "media/audio_session.hpp"
 #include "registry/registry.hpp"
 #include "screen_test_support.hpp"
@@ -95,6 +97,7 @@ protected:
         concurrency::Clock::setShared(clock_);
     }
     ~AdvancedTranslationViewTest() override {
+        if (gate_) gate_->release();
         tester_.reset();
         if (auto model = model_.lock()) {
             model->cancel();
@@ -107,15 +110,19 @@ protected:
 
     ViewTester& show() {
         tester_.reset();
-        auto weakModel = &model_;
-        tester_ = std::make_unique<ViewTester>(ScreenHost{presence_, [weakModel] {
-                                                              auto model = AdvancedTranslation::make();
-                                                              *weakModel = model;
-                                                              return model;
-                                                          }});
+        gate_.reset();
+        auto makeModel = [this] {
+            auto model = AdvancedTranslation::make();
+            model_ = model;
+            gate_ = std::make_unique<ComposerGate>(*model);
+            return model;
+        };
+        tester_ = std::make_unique<ViewTester>(ScreenHost{presence_, makeModel});
         tester_->settle();
         return *tester_;
     }
+    // Holds the first result of the screen's model before its movies are made.
+    ComposerGate& gate() { return *gate_; }
     std::shared_ptr<AdvancedTranslation> model() const { return model_.lock(); }
     bool is(Case value) const { return model()->state()->is(value); }
 
@@ -134,6 +141,10 @@ protected:
     Presence& presence() { return *presence_; }
     const RecordedEvents& events() const { return *events_; }
     const testing::TemporaryAppHome& home() const { return home_; }
+    std::size_t logged(const char* category, const std::string& message) const {
+        const auto lines = logs_.messages(category);
+        return static_cast<std::size_t>(std::count(lines.begin(), lines.end(), message));
+    }
 
 private:
     ScopedEnvironment front_{"QUIMBEL_CAMERA_FRONT", "lavfi:color=c=0x2050c0:size=320x240:rate=15"};
@@ -145,7 +156,9 @@ private:
     std::shared_ptr<RecordedEvents> events_ = std::make_shared<RecordedEvents>();
     std::shared_ptr<concurrency::VirtualClock> clock_ = std::make_shared<concurrency::VirtualClock>();
     std::shared_ptr<Presence> presence_ = std::make_shared<Presence>();
+    foundation::LogCapture logs_;
     std::weak_ptr<AdvancedTranslation> model_;
+    std::unique_ptr<ComposerGate> gate_;
     std::unique_ptr<ViewTester> tester_;
 };
 
@@ -248,14 +261,16 @@ TEST_F(AdvancedTranslationViewTest, AWholeTranslationDrivenByTapsInBothLanguages
         screen.tap(stop);
         EXPECT_NEAR(screen.findImage("stop_button").opacity(), 0.7, 1e-9);
         EXPECT_FALSE(screen.findImage("stop_button").isEnabled());
-        ASSERT_TRUE(liveUntil([&] { return !is(Case::recording); }));
-        if (is(Case::processing)) {
-            screen.advance(0.5);
-            picture("processing");
-            EXPECT_TRUE(screen.findText(language.suffix == std::string("en") ? "processing…" : "обработка…"));
-            EXPECT_FALSE(screen.findID("stop-button"));
-        }
+        // The movies wait at the gate until the card has been looked at.
+        ASSERT_TRUE(liveUntil([&] { return gate().reached(); }));
+        ASSERT_TRUE(is(Case::processing));
+        screen.advance(0.5);
+        picture("processing");
+        EXPECT_TRUE(screen.findText(language.suffix == std::string("en") ? "processing…" : "обработка…"));
+        EXPECT_FALSE(screen.findID("stop-button"));
+        gate().release();
         ASSERT_TRUE(liveUntil([&] { return is(Case::ready); }));
+        EXPECT_EQ(logged("Translation", "Stopping translator with timeout"), 0u) << "the end of the utterance ended it";
         const auto result = *model()->state()->result();
         EXPECT_EQ(result.phrase, kSentence);
 

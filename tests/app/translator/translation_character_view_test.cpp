@@ -167,9 +167,11 @@ TEST_F(TranslationCharacterViewTest, RecordingShowsTheLowestLinesOfTheTranscript
 }
 
 TEST_F(TranslationCharacterViewTest, AWidthThatIsNotPositiveLeavesTheSizesAlone) {
-    // 100 points leave nothing for the square between the two spacers.
+    model->sizes = calvane::UISizes(111, 222);
+    // 100 points leave nothing for the square between the two spacers: the frame's width of 0
+    // is not written, the avatar's fixed 156 is.
     ViewTester tester(PaneHost{model, 100});
-    EXPECT_DOUBLE_EQ(model->sizes.get().frame, calvane::MovieComposer::defaultFrameSize);
+    EXPECT_DOUBLE_EQ(model->sizes.get().frame, 222);
     EXPECT_DOUBLE_EQ(model->sizes.get().hero, 156);
 }
 

@@ -317,6 +317,15 @@ TEST(TranslationErrorPopups, EachErrorHasItsPopupAndItsNotification) {
     EXPECT_FALSE(popups.findKind("Text")) << "no popup";
 }
 
+// The texts a popup shows, in drawing order; empty ones show nothing and are left out.
+std::vector<std::string> shownTexts(const ViewTester& tester) {
+    std::vector<std::string> texts;
+    for (const auto& node : tester.root().findAll([](const ui::ViewNode& found) { return found.kind() == "Text"; })) {
+        if (auto text = node.text(); text && !text->empty()) texts.push_back(*text);
+    }
+    return texts;
+}
+
 TEST(TranslationErrorPopups, EveryErrorRendered) {
     for (const char* language : {"en", "ru"}) {
         LocaleScope locale(std::string(language) == "ru" ? "ru_RU.UTF-8" : "en_US.UTF-8");
@@ -326,18 +335,24 @@ TEST(TranslationErrorPopups, EveryErrorRendered) {
             ViewTester overlay(overBackground(TranslationErrorPopups{error, {}}));
             overlay.writePNG(testing::screensOutput() / ("error_overlay_" + std::string(item.name) + "_" + language + ".png"));
             if (error.isPermission()) continue;
-            // The permission popup given an error that is not about a permission: empty texts.
+            // The permission popup given an error that is not about a permission: no title, no
+            // message, no ribbon word, only its two buttons.
             ViewTester permission(overBackground(PermissionWarningPopupView{error, [] {}}));
             permission.writePNG(testing::screensOutput() /
                                 ("permission_popup_given_" + std::string(item.name) + "_" + language + ".png"));
-            // The warning popup given a permission error would show its description.
+            EXPECT_EQ(shownTexts(permission), (std::vector<std::string>{foundation::localized("Go to Settings"),
+                                                                        foundation::localized("Done")}));
         }
         for (const auto& item : allErrors) {
             const AppError error = item.make();
             if (!error.isPermission()) continue;
+            SCOPED_TRACE(std::string(language) + " " + item.name);
+            // The warning popup given a permission error shows that error's description.
             ViewTester warning(overBackground(TranslationWarningPopupView{error.localizedDescription(), [] {}}));
             warning.writePNG(testing::screensOutput() /
                              ("warning_popup_given_" + std::string(item.name) + "_" + language + ".png"));
+            ASSERT_FALSE(error.localizedDescription().empty());
+            EXPECT_EQ(shownTexts(warning), (std::vector<std::string>{error.localizedDescription(), foundation::localized("OK")}));
         }
     }
 }

@@ -163,11 +163,24 @@ TEST(TranslatorResources, VocabularyComesMostLikelyFirstOrEmpty) {
         std::optional<std::string> file;
         std::vector<std::pair<std::string, double>> expected;
     };
+    // Eighteen phrases of three probabilities, mixed: more than a sort that is not stable keeps
+    // in order (it sorts up to sixteen by insertion, which happens to be stable).
+    std::string mixed = "[";
+    std::vector<std::pair<std::string, double>> mixedSorted;
+    for (const double probability : {0.5, 0.2, 0.1}) {
+        for (int index = 0; index < 18; ++index) {
+            const double own = index % 3 == 0 ? 0.5 : index % 3 == 1 ? 0.2 : 0.1;
+            if (own == probability) mixedSorted.emplace_back("phrase " + std::to_string(index), own);
+        }
+    }
+    for (int index = 0; index < 18; ++index) {
+        const double own = index % 3 == 0 ? 0.5 : index % 3 == 1 ? 0.2 : 0.1;
+        mixed += std::string(index ? ", " : "") + R"({"text": "phrase )" + std::to_string(index) +
+                 R"(", "probability": )" + std::to_string(own) + "}";
+    }
+    mixed += "]";
     const Case cases[] = {
-        {"equal ones keep the file's order",
-         R"([{"text": "first", "probability": 0.2}, {"text": "likely", "probability": 0.5},
-             {"text": "second", "probability": 0.2}])",
-         {{"likely", 0.5}, {"first", 0.2}, {"second", 0.2}}},
+        {"equal ones keep the file's order", mixed, mixedSorted},
         {"integers are probabilities", R"([{"text": "never", "probability": 0}, {"text": "always", "probability": 1}])",
          {{"always", 1}, {"never", 0}}},
         {"one entry without a probability", R"([{"text": "a", "probability": 0.5}, {"text": "b"}])", {}},

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <future>
+#include <thread>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -12,6 +14,8 @@
 #include "../src/composition/shared_frame_source.hpp"
 #include "../src/decoding/stream_decoder.hpp"
 #include "concurrency/actor.hpp"
+#include "concurrency/future.hpp"
+#include "concurrency/task.hpp"
 #include "foundation/logger.hpp"
 #include "media/asset.hpp"
 #include "media/export_session.hpp"
@@ -192,6 +196,74 @@ TEST_F(ExportSessionTest, TwoExportsOfOneSourceAtOnceDecodeItOnce) {
         const auto picture = testing::frameAt(folder_ / name, 0.4, 64, 48);
         EXPECT_TRUE(testing::looksLike(picture.at(8, 8), testing::kRed));
         EXPECT_TRUE(testing::looksLike(picture.at(56, 40), testing::kYellow));
+    }
+}
+
+// How an export awaited by a task of its own ended: "finished", "cancelled" or the error's text.
+asio::awaitable<void> exportInTask(std::shared_ptr<ExportSession> session, std::filesystem::path output,
+                                   concurrency::Future<bool> begin, std::shared_ptr<std::promise<std::string>> outcome) {
+    try {
+        co_await begin.value();
+        co_await session->exportAsynchronously(foundation::URL::fileURL(output), FileType::mpeg4);
+        outcome->set_value("finished");
+    } catch (const concurrency::CancellationError&) {
+        outcome->set_value("cancelled");
+    } catch (const std::exception& error) {
+        outcome->set_value(error.what());
+    }
+}
+
+std::string outcomeOf(std::future<std::string>& outcome) {
+    if (outcome.wait_for(std::chrono::minutes(3)) != std::future_status::ready) return "still running";
+    return outcome.get();
+}
+
+// The app cancels the exports of a translation the user left: they stop, and neither the movie
+// nor the file it was written to beforehand stays, whether the export had begun or not.
+TEST_F(ExportSessionTest, ACancelledExportLeavesNoFile) {
+    // Half an hour of picture: far from done when it is cancelled.
+    auto source = Asset::make(foundation::URL::fileURL(folder_ / "source.mp4"));
+    const auto tracks = await(source->loadTracks(MediaType::video));
+    const TimeRange range = await(tracks.at(0).loadTimeRange());
+    auto composition = std::make_shared<Composition>();
+    auto track = composition->addMutableTrack(MediaType::video);
+    for (int i = 0; i < 3600; ++i) track->insertTimeRange(range, tracks.at(0), Time(i, 2));
+
+    const auto listing = [this] {
+        std::vector<std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator(folder_.path()))
+            names.push_back(entry.path().filename().string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const auto writing = [&] {
+        const auto names = listing();
+        return std::any_of(names.begin(), names.end(), [](const std::string& name) {
+            return name.starts_with(".long.mov.") && name.ends_with(".partial");
+        });
+    };
+
+    for (const bool begun : {true, false}) {
+        SCOPED_TRACE(begun ? "cancelled while it writes" : "cancelled before it begins");
+        auto [begin, open] = concurrency::Future<bool>::make();
+        auto outcome = std::make_shared<std::promise<std::string>>();
+        auto ended = outcome->get_future();
+        auto task = concurrency::spawn(concurrency::sharedPool().get_executor(),
+                                       exportInTask(ExportSession::make(composition, ExportPreset::hevcHighestQuality),
+                                                    folder_ / "long.mov", begin, outcome));
+        if (begun) {
+            open.succeed(true);
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+            while (!writing() && std::chrono::steady_clock::now() < deadline)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            ASSERT_TRUE(writing());
+            task.cancel();
+        } else {
+            task.cancel();
+            open.succeed(true);
+        }
+        EXPECT_EQ(outcomeOf(ended), "cancelled");
+        EXPECT_EQ(listing(), std::vector<std::string>{"source.mp4"});
     }
 }
 

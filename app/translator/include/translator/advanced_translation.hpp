@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,7 +13,10 @@
 #include "calvane/ui_sizes.hpp"
 #include "concurrency/cancellable.hpp"
 #include "concurrency/clock.hpp"
+#include "concurrency/exit_guard.hpp"
+#include "concurrency/future.hpp"
 #include "concurrency/observable.hpp"
+#include "concurrency/task.hpp"
 #include "concurrency/timer.hpp"
 #include "emoji/emoji_registry.hpp"
 #include "events/translation_mode.hpp"
@@ -26,6 +30,10 @@
 #include "translator/advanced_translation_state.hpp"
 #include "translator/capture_session_handler.hpp"
 #include "ui/lottie_view.hpp"
+
+namespace calvane {
+class MovieComposer;
+}  // namespace calvane
 
 namespace quimbel {
 
@@ -55,14 +63,19 @@ namespace quimbel {
 //
 // Each run of a translation has a generation of its own, taken by start(): everything that
 // arrives for a run (the recognizers' results, the timer's ticks, the end of an await) is
-// dropped once a newer run began or the run ended (reset, cancellation, failure), and what the
-// run opened (the recording, the recognizer's microphone) is closed by whichever step finds it
-// ended. A stop or cancel that comes while the start is still under way ends the recording as
-// soon as it has started.
+// dropped once a newer run began or the run ended (reset, cancellation, failure, an error
+// popup), and what the run opened (the recording, the recognizer's microphone, the making of
+// the result movies) is closed by whichever step finds it ended. A stop or cancel that comes
+// while the start is still under way ends the recording as soon as it has started. One answer
+// outlives its run: the speech recognizer's failure after a stop before any speech shows the
+// recognition popup once that stop's reset is done, unless the run was stopped within its
+// first second or a newer run began. A reset acts on the run it was asked for and on no newer
+// one.
 //
 // Made with make() and owned by its screen. Tasks and subscriptions hold it weakly: when the
-// screen lets it go, a processing still under way ends without a result and plays nothing.
-// Logs as "Quimbel"/"Translation".
+// screen lets it go, a recording under way is finished and a processing is cancelled, its
+// half-made movies removed; until that is done an ExitGuard is held, so a clean quit leaves no
+// partial file in Documents. Logs as "Quimbel"/"Translation".
 class AdvancedTranslation final : public concurrency::ObservableObject,
                                   public std::enable_shared_from_this<AdvancedTranslation> {
     struct Key {
@@ -158,12 +171,33 @@ public:
     // The media objects, for the workflow's tests.
     const std::shared_ptr<ostrev::AdvancedMediaRecorder>& recorder() const { return recorder_; }
     const std::shared_ptr<CaptureSessionHandler>& sessionHandler() const { return session_; }
+    // Makes the composer of each result (a new MovieComposer unless set), for the workflow's
+    // tests, which hold a composition at a gate.
+    using MakeComposer = std::function<std::shared_ptr<calvane::MovieComposer>()>;
+    void setMakeComposer(MakeComposer makeComposer) { makeComposer_ = std::move(makeComposer); }
 
 private:
     struct Run;
     using Self = std::shared_ptr<AdvancedTranslation>;
     using Weak = std::weak_ptr<AdvancedTranslation>;
     using Generation = std::uint64_t;
+
+    // The speech recognizer's answer to a stop before any speech, which outlives its run: a
+    // failure shows once the stop's reset is done.
+    struct SilentStop {
+        Generation generation = 0;
+        // The subscription to the final result, taken over from the run when it ends.
+        concurrency::Cancellable answer;
+        bool failed = false;
+        bool resetDone = false;
+        bool answered = false;
+    };
+    // The making of the latest result's movies: cancelled when its run ends; `ended` settles
+    // (its promise is abandoned) once the task is over and can no longer write a file.
+    struct Processing {
+        concurrency::Task task;
+        concurrency::Future<bool> ended;
+    };
 
     void observeNotifications();
     void observePlaybackEnd();
@@ -177,6 +211,12 @@ private:
     Run* currentRun(Generation generation);
     // Ends the current run: its subscriptions and timer end, later reports of it are dropped.
     void endRun();
+    // The same for a run that an error popup ends: its processing is cancelled, its recorder
+    // and microphone are closed.
+    void endRunWithError();
+    // Cancels the processing under way, if any: its run has ended (a reset, a new run, an error
+    // popup, the model's end).
+    void cancelProcessing();
     static void spawnOnMain(asio::awaitable<void> work);
 
     // Start and recognition.
@@ -187,12 +227,13 @@ private:
     static asio::awaitable<bool> startRecording(Weak weak, Generation generation);
     // The end of a start: a stop asked for meanwhile runs now.
     void recordingStarted(Generation generation);
-    void startFailed(Generation generation, TranslationMode mode, std::exception_ptr failure);
+    void startFailed(TranslationMode mode, std::exception_ptr failure);
     void observeFinalResult(Generation generation, const ostrev::HumanRecognizer::FinalResult& future);
     void observePartialResults(Generation generation, const ostrev::HumanRecognizer::PartialResults& publisher);
     void observePhrase(Generation generation, const concurrency::Future<std::string>& future);
     void finalResultReceived(Generation generation, const std::string& text);
     void finalResultFailed(Generation generation, const ostrev::HumanRecognizerError& error);
+    void answerSilentStop();
     void partialResultReceived(Generation generation, const std::string& text);
     void tick(Generation generation);
 
@@ -203,18 +244,24 @@ private:
     // Stops and releases a run that ends without a result, then enters `then`.
     static asio::awaitable<void> endRecording(Weak weak, Generation generation,
                                               std::optional<AdvancedTranslationState> then);
-    static asio::awaitable<void> resetWork(Self self);
+    // Resets the run of `generation`; stops acting as soon as a newer run begins.
+    static asio::awaitable<void> resetWork(Self self, Generation generation);
     // Stops the recorder and the recognizer's microphone for a run that ends without a
     // result, unless a newer run has taken them over.
     static asio::awaitable<void> release(Weak weak, Generation generation,
                                          std::shared_ptr<ostrev::AdvancedMediaRecorder> recorder,
-                                         std::shared_ptr<ostrev::HumanRecognizer> human);
+                                         std::shared_ptr<ostrev::HumanRecognizer> human, concurrency::ExitGuard guard);
     void releaseLater(Generation generation);
 
     // Processing.
     void process(Generation generation, const std::string& text);
     void startProcessing(Generation generation, const std::string& text);
-    static asio::awaitable<void> processing(Weak weak, Generation generation, std::string text, double duration);
+    static asio::awaitable<void> processing(Weak weak, Generation generation, std::string text, double duration,
+                                            concurrency::Promise<bool> ended,
+                                            std::optional<concurrency::Future<bool>> previous,
+                                            concurrency::ExitGuard guard);
+    // Returns once the processing that `ended` belongs to is over.
+    static asio::awaitable<void> untilEnded(concurrency::Future<bool> ended);
     std::vector<std::string> audioAssets(const std::string& text) const;
     std::optional<std::string> heroImagePath() const;
 
@@ -251,7 +298,6 @@ private:
     concurrency::Published<bool> isPlaying_{*this, false};
     // Appended on the main actor only.
     std::vector<calvane::Subtitle> subtitles_;
-    bool subtitlesFinished_ = false;
     concurrency::Published<bool> shouldRestoreCamera_{*this, false};
     concurrency::Published<bool> isCameraOn_{*this, false};
     std::optional<media::CaptureDevicePosition> chosenCamera_;
@@ -263,6 +309,9 @@ private:
     // they may stop them.
     Generation recorderOwner_ = 0;
     Generation microphoneOwner_ = 0;
+    std::optional<SilentStop> silentStop_;
+    std::optional<Processing> processing_;
+    MakeComposer makeComposer_;
 };
 
 }  // namespace quimbel

@@ -22,4 +22,10 @@ struct DocumentFile {
 // a folder with something in it is never emptied, its removal fails. Nothing is logged.
 void deleteDocumentFiles(const std::vector<std::string>& names);
 
+// Removes the hidden partial files of the three movie files that a process of the app left in
+// the Documents folder when it ended before it could finish or remove them (killed, crashed,
+// the power cut): those whose process no longer runs (foundation/partial_file.hpp). Partial
+// files of a running process and every other file stay. Nothing is thrown.
+void removeAbandonedDocumentFiles();
+
 }  // namespace quimbel

@@ -51,10 +51,13 @@ public:
     void setVideoComposition(VideoComposition videoComposition);
 
     // Writes the movie to the file at `url` and returns when it is complete. The file appears
-    // only when it is whole: the export writes beside it and renames. It never replaces a
-    // file: one already at `url` (or one that appears there meanwhile) fails the export.
-    // Throws MediaError: outputFileExists; exportFailed for unreadable sources or failures
-    // to encode or write; exportAlreadyStarted when called a second time.
+    // only when it is whole: the export writes beside it, under a partial file's name
+    // (foundation/partial_file.hpp), and renames. It never replaces a file: one already at `url`
+    // (or one that appears there meanwhile) fails the export. Cancelling the awaiting task stops
+    // the export within a picture or so: it throws concurrency::CancellationError and leaves no
+    // file, unless the movie was in place already. Throws MediaError: outputFileExists;
+    // exportFailed for unreadable sources or failures to encode or write; exportAlreadyStarted
+    // when called a second time.
     asio::awaitable<void> exportAsynchronously(foundation::URL url, FileType fileType);
 
     struct Job;

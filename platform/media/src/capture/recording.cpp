@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "device_reader.hpp"
+#include "foundation/partial_file.hpp"
 #include "movie_file_output_impl.hpp"
 #include "writer_threads.hpp"
 
@@ -165,8 +166,7 @@ void Recording::writeSilence(MovieWriter& writer) {
 std::filesystem::path Recording::temporaryPath() const {
     static std::atomic<unsigned> counter{0};
     const auto& destination = target_.url.path();
-    return destination.parent_path() / ("." + destination.filename().string() + "." + std::to_string(::getpid()) + "." +
-                                        std::to_string(counter.fetch_add(1)) + ".partial");
+    return foundation::partialFilePath(destination, std::to_string(counter.fetch_add(1)));
 }
 
 void Recording::publishFile(const std::filesystem::path& temporary, const std::filesystem::path& destination) {

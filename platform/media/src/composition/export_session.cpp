@@ -16,12 +16,16 @@
 #include <malloc.h>
 #include <unistd.h>
 
+#include <asio/cancellation_state.hpp>
+#include <asio/this_coro.hpp>
+
 #include "../capture/ffmpeg.hpp"
 #include "audio_mix.hpp"
 #include "concurrency/continuation.hpp"
+#include "concurrency/task.hpp"
 #include "foundation/logger.hpp"
 #include "foundation/process_info.hpp"
-#include "foundation/unique_file.hpp"
+#include "foundation/partial_file.hpp"
 #include "frame_queue.hpp"
 #include "media/media_error.hpp"
 #include "movie_encoder.hpp"
@@ -98,8 +102,7 @@ public:
     // Made with the mode any new file gets, which the result keeps when it is renamed.
     explicit PartialFile(const std::filesystem::path& output) {
         try {
-            const auto prefix = output.parent_path() / ("." + output.filename().string() + ".");
-            const auto file = foundation::createUniqueFile(prefix.string());
+            const auto file = foundation::createPartialFile(output);
             close(file.descriptor);
             path_ = file.path;
         } catch (const foundation::Error& error) {
@@ -139,6 +142,13 @@ struct ExportSession::Job {
     std::shared_ptr<const Composition> timeline;
     VideoComposition videoComposition;
     std::filesystem::path output;
+    // Set when the waiting task is cancelled: the job stops at its next picture and throws
+    // CancellationError; the partial file goes with it.
+    std::atomic<bool> cancelled{false};
+
+    void throwIfCancelled() const {
+        if (cancelled) throw concurrency::CancellationError();
+    }
 
     void run(const concurrency::CheckedContinuation<void>& done) {
         std::exception_ptr failure;
@@ -201,6 +211,7 @@ struct ExportSession::Job {
                 composition::PictureCompositor compositor(timeline, videoComposition, settings.width,
                                                           settings.height);
                 for (std::int64_t index = 0; index < frames; ++index) {
+                    throwIfCancelled();
                     const Time time(index * frameDuration.value(), frameDuration.timescale());
                     if (!queue.push(compositor.draw(time))) return;
                 }
@@ -210,7 +221,10 @@ struct ExportSession::Job {
             }
         });
         try {
-            while (auto picture = queue.pop()) encoder.encodeVideo(picture->get());
+            while (auto picture = queue.pop()) {
+                throwIfCancelled();
+                encoder.encodeVideo(picture->get());
+            }
             encoder.finish();
         } catch (...) {
             queue.stop();
@@ -218,6 +232,8 @@ struct ExportSession::Job {
             throw;
         }
         pictures.join();
+        // The last moment a cancellation keeps the movie from appearing.
+        throwIfCancelled();
         partial.moveTo(output);
     }
 };
@@ -246,6 +262,8 @@ asio::awaitable<void> ExportSession::exportAsynchronously(foundation::URL url, F
     if (started_.exchange(true)) {
         throw MediaError(MediaError::exportAlreadyStarted, "This export session has already run");
     }
+    // A task cancelled before the export begins writes nothing.
+    co_await concurrency::checkCancellation();
     if (!url.isFileURL()) throw MediaError(MediaError::exportFailed, "Cannot write to " + url.absoluteString());
     std::error_code ignored;
     if (std::filesystem::exists(std::filesystem::symlink_status(url.path(), ignored))) {
@@ -256,6 +274,13 @@ asio::awaitable<void> ExportSession::exportAsynchronously(foundation::URL url, F
     job->timeline = composition_;
     job->videoComposition = videoComposition_ ? *videoComposition_ : plainVideoComposition(*composition_);
     job->output = url.path();
+    // Cancelling the waiting task stops the job; the slot is cleared when the wait ends.
+    asio::cancellation_state cancellation = co_await asio::this_coro::cancellation_state;
+    if (cancellation.slot().is_connected()) {
+        cancellation.slot().assign([job](asio::cancellation_type_t type) {
+            if (type != asio::cancellation_type::none) job->cancelled = true;
+        });
+    }
     auto body = [this, job](concurrency::CheckedContinuation<void> done) {
         // The worker begins only once it is stored: an export that fails at once wakes the
         // caller, who may then drop the session, and nothing here may be left to do by then.
