@@ -2,8 +2,9 @@
 // real screen over the real model and devices (a 1280 × 720 lavfi camera, PocketSphinx's
 // recorded "go forward ten meters" for the microphone, recognised through a grammar, the
 // result movies composed with x265's ultrafast preset) runs human-mode translations to their
-// result. Frames are drawn at 60 per second as the window draws them (the main actor's queue,
-// an update, the whole screen at scale 2). Measured from the moment the state becomes `ready`:
+// result. Frames are made at 60 per second as the window makes them (the main actor's queue, an
+// update, and what changed since the last drawing, at scale 2). Measured from the moment the
+// state becomes `ready`:
 // - picture_ms: to the end of the first frame that drew the result pane with a movie picture;
 // - sound_ms: to the first buffer with sound that the output hands to the device (SDL's disk
 //   driver writing to /dev/null at the device's pace, unless SDL_AUDIODRIVER names another).
@@ -101,6 +102,8 @@ struct Setting {
     std::shared_ptr<AdvancedTranslation> model;
     std::unique_ptr<ui::Screen> screen;
     graphics::Bitmap bitmap{static_cast<int>(393 * scale), static_cast<int>(852 * scale)};
+    // Whether the latest frame drew anything.
+    bool lastFrameDrew = false;
 
     Setting() {
         std::string pattern = (fs::temp_directory_path() / "quimbel-bench-XXXXXX").string();
@@ -150,14 +153,17 @@ struct Setting {
         fs::remove_all(folder, ignored);
     }
 
-    // One frame as the window makes it: the main actor's queue, an update, the whole screen.
+    // One frame as the window makes it: the main actor's queue, an update, and, when a drawing
+    // is due, what changed since the last one.
     void drawFrame() {
         concurrency::MainActor::shared().runUntilIdle();
         screen->update();
+        const auto due = screen->nextFrameTime();
+        lastFrameDrew = false;
+        if (!due || *due > screen->now()) return;
         graphics::Canvas canvas(bitmap);
         canvas.scale(scale, scale);
-        screen->draw(canvas);
-        benchmark::DoNotOptimize(bitmap.data());
+        lastFrameDrew = !screen->drawChanges(canvas).empty();
     }
 
     // Draws frames at 60 per second until `done` holds after one; false after two minutes.
@@ -173,10 +179,10 @@ struct Setting {
         return false;
     }
 
-    // Whether the pane shows the result movie's picture: the video view is in place and the
-    // player has a picture for it.
+    // Whether the latest frame showed the result movie's picture: it drew, the video view is in
+    // place and the player has a picture for it.
     bool panePictureShown() const {
-        if (!screen->root().findID("result")) return false;
+        if (!lastFrameDrew || !screen->root().findID("result")) return false;
         const auto frames = model->player()->frameSource();
         return frames && frames->currentFrame() != nullptr;
     }
