@@ -220,6 +220,15 @@ public:
         return "";
     }
 
+    // Whether the session's video connection is active: the configuration that added the camera
+    // was committed, so a recording started now takes its pictures (one started while the
+    // camera is still being switched records sound only, as the session's connections say).
+    bool videoConnectionActive() const {
+        for (const auto& connection : model_->captureSession()->connections())
+            if (connection->mediaType() == media::MediaType::video && connection->isActive()) return true;
+        return false;
+    }
+
     std::vector<std::string> logs(const char* category) const { return logs_.messages(category); }
     std::size_t count(const char* category, const std::string& message) const {
         const auto lines = logs(category);
@@ -725,6 +734,7 @@ std::vector<Row> rows() {
              ASSERT_TRUE(t.waitUntil([&] { return t.cameraInput() == "back"; })) << "the switch is forgotten";
              model.switchCamera();
              ASSERT_TRUE(t.waitUntil([&] { return t.cameraInput() == "front"; }));
+             ASSERT_TRUE(t.waitUntil([&] { return t.videoConnectionActive(); }));
              ASSERT_TRUE(t.waitUntil([&] { return model.captureSession()->latestVideoFrame() != nullptr; }));
 
              recordAndStop(t, 1500ms);

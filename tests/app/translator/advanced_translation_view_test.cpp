@@ -277,7 +277,7 @@ TEST_F(AdvancedTranslationViewTest, AWholeTranslationDrivenByTapsInBothLanguages
         // Ready while playing: retry, pause (the stop image), share; the result movie in the pane,
         // its picture there from the start.
         EXPECT_TRUE(model()->player()->frameSource()->currentFrame());
-        screen.settle();
+        screen.advance(0.5);  // the card's exit runs its course
         picture("ready_playing");
         EXPECT_TRUE(model()->isPlaying().get());
         EXPECT_TRUE(screen.findID("character-pane").findID("result"));
