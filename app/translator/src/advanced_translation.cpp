@@ -42,9 +42,6 @@ struct AdvancedTranslation::Run {
     bool started = false;
     // A stop came while the start was under way; it runs once the recording has started.
     bool stopPending = false;
-    // The user stopped before any speech showed: the run ends in a reset, and only the
-    // recognizer's failure answers that stop (SilentStop).
-    bool resetting = false;
     concurrency::CancellableSet subscriptions;
     // The subscription to the speech recognizer's final result.
     concurrency::Cancellable finalResult;
@@ -217,7 +214,7 @@ void AdvancedTranslation::endRun() {
         recordingTimer_->invalidate();
         recordingTimer_.reset();
     }
-    if (run_ && silentStop_ && silentStop_->generation == run_->generation) {
+    if (run_ && isSilentStop(run_->generation)) {
         silentStop_->answer = std::move(run_->finalResult);
     }
     run_.reset();  // its other subscriptions end with it
@@ -452,13 +449,13 @@ void AdvancedTranslation::finalResultReceived(Generation generation, const std::
     if (!run) return;
     log_.debug("Human results received: %s", text);
     // The user stopped before any speech showed: the reset under way ends the run.
-    if (run->resetting) return;
+    if (isSilentStop(generation)) return;
     spawnOnMain(stopThenProcess(weak_from_this(), generation, text));
 }
 
 void AdvancedTranslation::finalResultFailed(Generation generation, const ostrev::HumanRecognizerError& error) {
     log_.error("Human recognizer error: %@", error);
-    if (silentStop_ && silentStop_->generation == generation) {
+    if (isSilentStop(generation)) {
         silentStop_->failed = true;
         answerSilentStop();
         return;
@@ -539,7 +536,6 @@ void AdvancedTranslation::stopPressed() {
     if (mode_ == TranslationMode::pet) {
         spawnOnMain(stop(weak_from_this(), generation));
     } else if (subtitles_.empty()) {
-        run_->resetting = true;
         silentStop_.emplace();
         silentStop_->generation = generation;
         spawnOnMain(stopThenReset(weak_from_this(), generation));
@@ -590,7 +586,7 @@ asio::awaitable<void> AdvancedTranslation::stopThenReset(Weak weak, Generation g
     co_await resetWork(self, generation);
     // The recognizer's answer to the stop shows now when it came during the reset; a later one
     // shows when it comes.
-    if (self->silentStop_ && self->silentStop_->generation == generation) {
+    if (self->isSilentStop(generation)) {
         self->silentStop_->resetDone = true;
         self->answerSilentStop();
     }

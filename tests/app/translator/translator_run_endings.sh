@@ -15,22 +15,8 @@ pid=
 trap '[ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null; rm -rf "$work"' EXIT
 
 documents="$work/home/Documents"
-mkdir -p "$work/home"
-# The introduction was completed on an earlier launch.
-cat >"$work/home/preferences.plist" <<'PLIST'
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
-	<key>onboarding_presented</key>
-	<true/>
-</dict>
-</plist>
-PLIST
-# The advanced workflow on this machine.
-machine=$(uname -m)
-printf '{"EnforceBasicTranslation": false, "SupportedAdvancedTranslationDevices": "%s", "StableTranslationIOSVersions": "%s"}\n' \
-  "$machine" "$(. /etc/os-release 2>/dev/null; echo "${VERSION_ID%%.*}")" >"$work/config.json"
+. "$(dirname "$0")/advanced_workflow_home.sh"
+prepare_advanced_home "$work"
 
 fail() {
   echo "$1" >&2

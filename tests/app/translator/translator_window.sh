@@ -12,22 +12,8 @@ trap 'rm -rf "$work"' EXIT
 
 sox -q -t raw -r 16000 -e signed -b 16 -c 1 /usr/share/pocketsphinx/test/data/goforward.raw "$work/speech.wav"
 printf '#JSGF V1.0;\ngrammar sentence;\npublic <sentence> = go forward ten meters;\n' >"$work/sentence.gram"
-mkdir -p "$work/home"
-# The introduction was completed on an earlier launch.
-cat >"$work/home/preferences.plist" <<'PLIST'
-<?xml version="1.0" encoding="UTF-8"?>
-<!DOCTYPE plist PUBLIC "-//Apple//DTD PLIST 1.0//EN" "http://www.apple.com/DTDs/PropertyList-1.0.dtd">
-<plist version="1.0">
-<dict>
-	<key>onboarding_presented</key>
-	<true/>
-</dict>
-</plist>
-PLIST
-# The advanced workflow on this machine.
-machine=$(uname -m)
-printf '{"EnforceBasicTranslation": false, "SupportedAdvancedTranslationDevices": "%s", "StableTranslationIOSVersions": "%s"}\n' \
-  "$machine" "$(. /etc/os-release 2>/dev/null; echo "${VERSION_ID%%.*}")" >"$work/config.json"
+. "$(dirname "$0")/advanced_workflow_home.sh"
+prepare_advanced_home "$work"
 
 QUIMBEL_HOME="$work/home" QUIMBEL_REMOTE_CONFIG="$work/config.json" QUIMBEL_PERMISSIONS=grant QUIMBEL_LOG=debug \
   QUIMBEL_CAMERA_FRONT="lavfi:testsrc2=size=320x240:rate=15" QUIMBEL_CAMERA_BACK="lavfi:testsrc2=size=320x240:rate=15" \

@@ -234,6 +234,9 @@ private:
     void finalResultReceived(Generation generation, const std::string& text);
     void finalResultFailed(Generation generation, const ostrev::HumanRecognizerError& error);
     void answerSilentStop();
+    // Whether the run of `generation` was stopped before any speech showed: it ends in a reset,
+    // and only the recognizer's failure answers that stop.
+    bool isSilentStop(Generation generation) const { return silentStop_ && silentStop_->generation == generation; }
     void partialResultReceived(Generation generation, const std::string& text);
     void tick(Generation generation);
 
