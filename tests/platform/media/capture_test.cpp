@@ -26,6 +26,7 @@
 #include "media/capture_error.hpp"
 #include "media/capture_session.hpp"
 #include "camera_fixtures.hpp"
+#include "child_process.hpp"
 #include "movie_probe.hpp"
 
 namespace {
@@ -477,13 +478,37 @@ private:
     bool immutable_ = false;
 };
 
+// Set in the environment of the process that runs this test again without root's capabilities.
+constexpr const char* kRunWithoutCapabilities = "QUIMBEL_TEST_WITHOUT_CAPABILITIES";
+
+// Runs the current test again in a process of its own that meets file permissions as an
+// ordinary user does, and expects it to pass there; skips where there is no such process.
+void runTheTestWithoutCapabilities() {
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+    const auto runner = quimbel::testing::unprivilegedRunnerFor(self);
+    if (!runner.available()) GTEST_SKIP() << "this user can write into any folder here, and " << runner.unavailable;
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    const auto run = quimbel::testing::runChild(runner.command({self.string(), "--gtest_filter=" + name}),
+                                                {std::string(kRunWithoutCapabilities) + "=1"},
+                                                quimbel::testing::ChildOutput::everything);
+    EXPECT_EQ(run.status, 0) << run.output;
+    EXPECT_THAT(run.output, testing::HasSubstr("[       OK ] " + name)) << run.output;
+}
+
 // A folder that cannot be written is named as the reason, not damaged data (what FFmpeg's
 // decoders mean by EPERM).
 TEST_F(CaptureTest, ARecordingIntoAFolderThatCannotBeWrittenSaysSo) {
     const auto folder = directory / "locked";
     std::filesystem::create_directories(folder);
     UnwritableFolder locked(folder);
-    if (!locked.refusesNewFiles()) GTEST_SKIP() << "this user can write into any folder here";
+    if (!locked.refusesNewFiles()) {
+        // Root where the folder cannot be made immutable: the recording is made by a process
+        // without root's capabilities, for which the folder's mode holds.
+        if (std::getenv(kRunWithoutCapabilities)) FAIL() << "a process without capabilities may still write here";
+        runTheTestWithoutCapabilities();
+        return;
+    }
 
     auto session = std::make_shared<CaptureSession>();
     session->addInput(lavfiInput("sine=frequency=440:sample_rate=48000", MediaType::audio));
