@@ -12,6 +12,13 @@ include(GoogleTest)
 set(QUIMBEL_INTEGRATION_TEST_PROPERTIES LABELS integration RESOURCE_LOCK quimbel-devices COST 10)
 set(QUIMBEL_DISPLAY_TEST_PROPERTIES LABELS integration RESOURCE_LOCK quimbel-display COST 10)
 
+# xvfb-run for the display tests, with a screen of `size` (WIDTHxHEIGHT). Its X server must not
+# reset when its last client leaves: a reset closes every connection made meanwhile, so a
+# program started as xdotool ends would lose its display and exit.
+function(quimbel_xvfb_run variable size)
+  set(${variable} xvfb-run -a -s "-screen 0 ${size}x24 -noreset" PARENT_SCOPE)
+endfunction()
+
 # In the sanitizer builds the tests' own sources are compiled without optimisation, and checked by
 # AddressSanitizer only: the code they test keeps its optimisation and both sanitizers. The test
 # sources are half of the build; undefined-behaviour checks make one take half as long again to
