@@ -14,8 +14,6 @@ namespace quimbel::testing {
 
 namespace {
 
-const char* const kSetpriv = "/usr/bin/setpriv";
-
 std::vector<char*> pointersTo(std::vector<std::string>& parts) {
     std::vector<char*> pointers;
     for (auto& part : parts) pointers.push_back(part.data());
@@ -74,16 +72,11 @@ std::vector<std::string> UnprivilegedRunner::command(std::vector<std::string> co
 UnprivilegedRunner unprivilegedRunnerFor(const std::filesystem::path& program) {
     if (::geteuid() != 0) return {};
     UnprivilegedRunner runner;
-    if (::access(kSetpriv, X_OK) != 0) {
-        runner.unavailable = std::string("this process is root, and there is no ") + kSetpriv +
-                             " (util-linux) to run the program without root's capabilities";
-        return runner;
-    }
     // Root keeps its capabilities across an exec as long as its bounding set holds them; with
     // that set and the inheritable one empty, the program starts with none.
-    runner.prefix = {kSetpriv, "--inh-caps=-all", "--bounding-set=-all", "--"};
-    // setpriv may start the command with the capabilities it could not drop (without
-    // CAP_SETPCAP it cannot shrink the bounding set), so the probe looks at what it got.
+    runner.prefix = {"/usr/bin/setpriv", "--inh-caps=-all", "--bounding-set=-all", "--"};
+    // setpriv may be missing, or start the command with the capabilities it could not drop
+    // (without CAP_SETPCAP it cannot shrink the bounding set), so the probe looks at what it got.
     const char* const probeScript =
         "grep -Eq '^CapEff:[[:space:]]+0+$' /proc/self/status ||"
         " { echo \"setpriv leaves them in effect ($(grep ^CapEff: /proc/self/status | tr -s '\\t ' ' '))\" >&2; exit 1; };"
